@@ -1,0 +1,1 @@
+#include "changes/date_time_fields.h"

@@ -1,0 +1,1 @@
+#include "platform/row_store.h"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane::platform {
+
+// The two-panel status bar: panel 1 the statistics, panel 2 hints. Texts are UTF-8.
+class StatusBar {
+public:
+    enum Panel : int { kStatistics = 1, kHints = 2 };
+    virtual ~StatusBar() = default;
+    virtual void setPanelText(Panel panel, const std::string& text) = 0;
+    virtual std::string panelText(Panel panel) const = 0;
+    virtual void setPanelToolTip(Panel panel, const std::string& text) = 0;
+};
+
+// The progress bar; callers keep minimum <= value <= maximum.
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual void setMinimum(std::int64_t value) = 0;
+    virtual void setValue(std::int64_t value) = 0;
+    virtual void setMaximum(std::int64_t value) = 0;
+    virtual std::int64_t maximum() const = 0;
+};
+
+// Modal questions and the rest of the window's feedback. All texts are UTF-8;
+// a line break inside a message is "\n". Every box is titled "Tolvane".
+class UserInterface {
+public:
+    enum class Icon { None, Information, Stop };
+    virtual ~UserInterface() = default;
+
+    // A message with an OK button.
+    virtual void showMessage(const std::string& text, Icon icon) = 0;
+    // A question with Yes (the default) and No and the stop icon; true for Yes.
+    virtual bool askYesNo(const std::string& text) = 0;
+    // The busy pointer over the main window, or the default one.
+    virtual void setBusy(bool busy) = 0;
+    // The system's standard beep.
+    virtual void beep() = 0;
+    // Lets pending window events (painting and input) run once.
+    virtual void processPendingEvents() = 0;
+};
+
+}  // namespace tolvane::platform
