@@ -1,1 +1,276 @@
 #include "platform/row_store.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace tolvane::platform {
+namespace {
+
+constexpr unsigned kMinSlotBits = 4;
+
+std::uint32_t foldHash(std::size_t hash) {
+    if constexpr (sizeof(std::size_t) > sizeof(std::uint32_t)) {
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    } else {
+        return static_cast<std::uint32_t>(hash);
+    }
+}
+
+// The smallest table that keeps the load at or below one half.
+unsigned slotBitsFor(std::size_t rows) {
+    unsigned bits = kMinSlotBits;
+    while ((std::size_t{1} << bits) < rows * 2) {
+        ++bits;
+    }
+    return bits;
+}
+
+AttributeWord attributeOfColumn(ListRows::Column column) {
+    switch (column) {
+        case ListRows::kReadOnly:
+            return attr::kReadOnly;
+        case ListRows::kArchive:
+            return attr::kArchive;
+        case ListRows::kSystem:
+            return attr::kSystem;
+        case ListRows::kHidden:
+            return attr::kHidden;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::string RowStore::asciiCaseFold(std::string_view utf8) {
+    std::string folded(utf8);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+RowStore::RowStore(CaseFold fold) : m_fold(std::move(fold)) {
+    if (!m_fold) {
+        m_fold = asciiCaseFold;
+    }
+    rebuildIndex();
+}
+
+bool RowStore::contains(const Path& path) const {
+    const std::uint32_t hash = foldHash(pathHash(path));
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t pos = slotOf(hash); m_slots[pos] != 0; pos = (pos + 1) & mask) {
+        const Row& row = m_rows[m_slots[pos] - 1];
+        if (row.hash == hash && samePath(row.path, path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RowStore::addAtTop(Path path, bool isFolder) {
+    assert(!m_sorted && !contains(path));
+    assert(m_rows.size() < std::numeric_limits<std::uint32_t>::max());
+    Row row;
+    row.hash = foldHash(pathHash(path));
+    row.path = std::move(path);
+    row.folder = isFolder;
+    row.selected = true;
+    m_rows.push_back(std::move(row));
+    if (m_rows.size() * 2 > m_slots.size()) {
+        rebuildIndex();
+    } else {
+        insertIntoIndex(static_cast<std::uint32_t>(m_rows.size() - 1));
+    }
+}
+
+void RowStore::setFacts(std::size_t row, AttributeWord attributes, FileTime lastWrite) {
+    Row& r = at(row);
+    r.attributes = attributes;
+    r.lastWrite = lastWrite;
+    r.facts = Facts::Read;
+}
+
+void RowStore::setFailure(std::size_t row, const Failure& failure) {
+    Row& r = at(row);
+    r.reason = internReason(failure.reason);
+    r.facts = Facts::Failed;
+}
+
+void RowStore::selectAll() {
+    for (Row& row : m_rows) {
+        row.selected = true;
+    }
+}
+
+void RowStore::selectNone() {
+    for (Row& row : m_rows) {
+        row.selected = false;
+    }
+}
+
+void RowStore::invertSelection() {
+    for (Row& row : m_rows) {
+        row.selected = !row.selected;
+    }
+}
+
+void RowStore::setSelectedRange(std::size_t first, std::size_t last, bool selected) {
+    assert(first <= last && last < m_rows.size());
+    for (std::size_t row = first; row <= last; ++row) {
+        at(row).selected = selected;
+    }
+}
+
+void RowStore::removeSelected() {
+    std::erase_if(m_rows, [](const Row& row) { return row.selected; });
+    rebuildIndex();
+}
+
+void RowStore::removeRows(std::size_t first, std::size_t n) {
+    assert(first + n <= m_rows.size());
+    // Display positions first..first+n-1 are store indices size-first-n..size-first-1.
+    const auto end = m_rows.begin() + static_cast<std::ptrdiff_t>(m_rows.size() - first);
+    m_rows.erase(end - static_cast<std::ptrdiff_t>(n), end);
+    rebuildIndex();
+}
+
+void RowStore::clear() {
+    // Swapping releases the memory of a large list, which clear() would keep.
+    std::vector<Row>().swap(m_rows);
+    m_reasons.clear();
+    m_reasonIndex.clear();
+    rebuildIndex();
+}
+
+void RowStore::setSorted(bool sorted) {
+    if (sorted == m_sorted) {
+        return;
+    }
+    m_sorted = sorted;
+    if (m_sorted) {
+        sortNow();
+    }
+}
+
+void RowStore::setSortKey(Column key) {
+    assert(key >= kType && key < kColumnCount);
+    m_sortKey = key;
+    if (m_sorted) {
+        sortNow();
+    }
+}
+
+void RowStore::setSortOrder(SortOrder order) {
+    m_sortOrder = order;
+    if (m_sorted) {
+        sortNow();
+    }
+}
+
+void RowStore::sortNow() {
+    if (m_observer != nullptr) {
+        m_observer->rowsAboutToBeSorted();
+    }
+    const std::size_t n = m_rows.size();
+    // order[new display position] = old display position; sorted stably so
+    // that equal keys keep the order they are shown in.
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    const bool ascending = m_sortOrder == SortOrder::Ascending;
+    auto sortBy = [&](const auto& keys) {
+        if (ascending) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        } else {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return keys[b] < keys[a]; });
+        }
+    };
+
+    // Keys are computed once per row, never per comparison.
+    if (m_sortKey == kName) {
+        std::vector<std::string> keys(n);
+        for (std::size_t row = 0; row < n; ++row) {
+            keys[row] = m_fold(displayText(at(row).path));
+        }
+        sortBy(keys);
+    } else {
+        std::vector<std::int64_t> keys(n);
+        const AttributeWord bit = attributeOfColumn(m_sortKey);
+        for (std::size_t row = 0; row < n; ++row) {
+            const Row& r = at(row);
+            switch (m_sortKey) {
+                case kType:
+                    // "Datei" before "Ordner", as the type words compare.
+                    keys[row] = r.folder ? 1 : 0;
+                    break;
+                case kDateTime:
+                    // Chronological, not by the characters of the date text;
+                    // rows without a date (empty or a failure) come first.
+                    if (r.facts == Facts::Read) {
+                        keys[row] = r.lastWrite.time_since_epoch().count();
+                    } else {
+                        keys[row] =
+                            std::numeric_limits<std::int64_t>::min() + (r.facts == Facts::Failed ? 1 : 0);
+                    }
+                    break;
+                default:
+                    // An empty attribute column before the letter.
+                    keys[row] = (r.facts == Facts::Read && (r.attributes & bit) != 0) ? 1 : 0;
+                    break;
+            }
+        }
+        sortBy(keys);
+    }
+
+    std::vector<Row> sortedRows;
+    sortedRows.reserve(n);
+    for (std::size_t i = n; i-- > 0;) {
+        sortedRows.push_back(std::move(at(order[i])));
+    }
+    m_rows.swap(sortedRows);
+    rebuildIndex();
+    if (m_observer != nullptr) {
+        m_observer->rowsSorted(order);
+    }
+}
+
+std::uint32_t RowStore::internReason(const std::string& reason) {
+    const auto [it, inserted] =
+        m_reasonIndex.try_emplace(reason, static_cast<std::uint32_t>(m_reasons.size()));
+    if (inserted) {
+        m_reasons.push_back(reason);
+    }
+    return it->second;
+}
+
+std::size_t RowStore::slotOf(std::uint32_t hash) const {
+    // Fibonacci hashing: the high bits of the product spread weak hashes.
+    return static_cast<std::size_t>((hash * 2654435761u) >> (32 - m_slotBits));
+}
+
+void RowStore::insertIntoIndex(std::uint32_t storeIndex) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t pos = slotOf(m_rows[storeIndex].hash);
+    while (m_slots[pos] != 0) {
+        pos = (pos + 1) & mask;
+    }
+    m_slots[pos] = storeIndex + 1;
+}
+
+void RowStore::rebuildIndex() {
+    m_slotBits = slotBitsFor(m_rows.size() + 1);
+    m_slots.assign(std::size_t{1} << m_slotBits, 0);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        insertIntoIndex(static_cast<std::uint32_t>(i));
+    }
+}
+
+}  // namespace tolvane::platform

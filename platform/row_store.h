@@ -1,1 +1,129 @@
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/list_rows.h"
+
+namespace tolvane::platform {
+
+// The work list's rows in memory, without any toolkit: built for a million
+// rows (one compact record per row, O(1) insertion at the top, a hash index
+// on the path). It is the real list behind the Qt model and in the tests.
+class RowStore : public ListRows {
+public:
+    // Turns UTF-8 text into a form in which byte order is case-insensitive
+    // text order; used for the sort keys only.
+    using CaseFold = std::function<std::string(std::string_view utf8)>;
+
+    // What the last refresh left in a row.
+    enum class Facts : std::uint8_t { Unread, Read, Failed };
+
+    // Told around every reordering of the rows by a sort, so that a view can
+    // move what it remembers by position.
+    class SortObserver {
+    public:
+        virtual ~SortObserver() = default;
+        virtual void rowsAboutToBeSorted() = 0;
+        // newToOld[i] is the display position that the row now at i held before.
+        virtual void rowsSorted(std::span<const std::uint32_t> newToOld) = 0;
+    };
+
+    // Folds A-Z to a-z and leaves every other byte alone.
+    static std::string asciiCaseFold(std::string_view utf8);
+
+    explicit RowStore(CaseFold fold = asciiCaseFold);
+
+    std::size_t count() const override { return m_rows.size(); }
+    const Path& path(std::size_t row) const override { return at(row).path; }
+    bool isFolder(std::size_t row) const override { return at(row).folder; }
+    bool isSelected(std::size_t row) const override { return at(row).selected; }
+    void setSelected(std::size_t row, bool selected) override { at(row).selected = selected; }
+
+    bool contains(const Path& path) const override;
+    void addAtTop(Path path, bool isFolder) override;
+
+    void setFacts(std::size_t row, AttributeWord attributes, FileTime lastWrite) override;
+    void setFailure(std::size_t row, const Failure& failure) override;
+
+    void selectAll() override;
+    void selectNone() override;
+    void invertSelection() override;
+
+    void removeSelected() override;
+    void clear() override;
+
+    bool sorted() const override { return m_sorted; }
+    void setSorted(bool sorted) override;
+    Column sortKey() const override { return m_sortKey; }
+    void setSortKey(Column key) override;
+    SortOrder sortOrder() const override { return m_sortOrder; }
+    void setSortOrder(SortOrder order) override;
+
+    // The store has no widget to focus; the Qt model forwards this to its view.
+    void setFocus() override {}
+
+    // What a row shows in the columns R, A, S, H and Datum/Zeit.
+    Facts facts(std::size_t row) const { return at(row).facts; }
+    // Preconditions: facts(row) == Facts::Read.
+    AttributeWord attributes(std::size_t row) const { return at(row).attributes; }
+    FileTime lastWrite(std::size_t row) const { return at(row).lastWrite; }
+    // Precondition: facts(row) == Facts::Failed.
+    const std::string& failureReason(std::size_t row) const { return m_reasons[at(row).reason]; }
+
+    // Sets the selected flag of the rows first..last (inclusive).
+    void setSelectedRange(std::size_t first, std::size_t last, bool selected);
+
+    // Removes `n` rows from position `first` on; the others keep their order.
+    void removeRows(std::size_t first, std::size_t n);
+
+    // The observer is not owned; nullptr detaches it.
+    void setSortObserver(SortObserver* observer) { m_observer = observer; }
+
+private:
+    // 64 bytes on a 64-bit system with libstdc++: the path plus what the
+    // columns need, never their texts.
+    struct Row {
+        Path path;
+        FileTime lastWrite{};
+        AttributeWord attributes = 0;
+        std::uint32_t hash = 0;    // pathHash() folded to 32 bits, kept for rebuilding the index
+        std::uint32_t reason = 0;  // index into m_reasons while facts == Failed
+        Facts facts = Facts::Unread;
+        bool folder = false;
+        bool selected = false;
+    };
+
+    // Rows are stored bottom first, so that a new top row is a push_back.
+    Row& at(std::size_t row) { return m_rows[m_rows.size() - 1 - row]; }
+    const Row& at(std::size_t row) const { return m_rows[m_rows.size() - 1 - row]; }
+
+    void sortNow();
+    std::uint32_t internReason(const std::string& reason);
+
+    // Open addressing over store indices (slot value = index + 1, 0 = empty).
+    // Only ever grows or is rebuilt whole, so it needs no tombstones.
+    std::size_t slotOf(std::uint32_t hash) const;
+    void insertIntoIndex(std::uint32_t storeIndex);
+    void rebuildIndex();
+
+    CaseFold m_fold;
+    std::vector<Row> m_rows;
+    std::vector<std::uint32_t> m_slots;
+    unsigned m_slotBits = 0;
+    // Failure reasons are few distinct texts, so rows hold an index instead of a copy.
+    std::vector<std::string> m_reasons;
+    std::unordered_map<std::string, std::uint32_t> m_reasonIndex;
+    bool m_sorted = false;
+    Column m_sortKey = kType;
+    SortOrder m_sortOrder = SortOrder::Ascending;
+    SortObserver* m_observer = nullptr;
+};
+
+}  // namespace tolvane::platform

@@ -1,0 +1,420 @@
+#include "platform/row_store.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::sys_days;
+using std::chrono::year;
+
+// One row as the tests describe it, top to bottom.
+struct RowSpec {
+    std::string path;
+    bool folder = false;
+    enum class State { Unread, Read, Failed } state = State::Unread;
+    AttributeWord attributes = 0;
+    FileTime lastWrite{};
+};
+
+FileTime at(int y, unsigned m, unsigned d, std::chrono::seconds timeOfDay = 0s) {
+    return FileTime{sys_days{year{y} / static_cast<int>(m) / static_cast<int>(d)}} + timeOfDay;
+}
+
+// Fills `store` so that the rows stand top to bottom as listed; every row
+// ends up selected, as addAtTop leaves it.
+void fill(RowStore& store, const std::vector<RowSpec>& rows) {
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        store.addAtTop(row->path, row->folder);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].state == RowSpec::State::Read) {
+            store.setFacts(i, rows[i].attributes, rows[i].lastWrite);
+        } else if (rows[i].state == RowSpec::State::Failed) {
+            store.setFailure(i, Failure{2, "Datei nicht gefunden"});
+        }
+    }
+}
+
+std::vector<std::string> paths(const RowStore& store) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < store.count(); ++i) {
+        out.push_back(store.path(i).native());
+    }
+    return out;
+}
+
+std::vector<bool> selection(const RowStore& store) {
+    std::vector<bool> out;
+    for (std::size_t i = 0; i < store.count(); ++i) {
+        out.push_back(store.isSelected(i));
+    }
+    return out;
+}
+
+// ---- Adding and finding ----------------------------------------------------
+
+TEST(RowStoreAdd, NewRowGoesOnTopSelectedAndUnread) {
+    RowStore store;
+    store.addAtTop("/d/first.txt", false);
+    store.setSelected(0, false);
+    store.addAtTop("/d/folder", true);
+
+    EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/folder", "/d/first.txt"}));
+    EXPECT_EQ(selection(store), (std::vector<bool>{true, false})) << "an earlier row keeps its flag";
+    EXPECT_TRUE(store.isFolder(0));
+    EXPECT_FALSE(store.isFolder(1));
+    EXPECT_EQ(store.facts(0), RowStore::Facts::Unread);
+}
+
+TEST(RowStoreAdd, ContainsFollowsSamePath) {
+    RowStore store;
+    store.addAtTop("/d/Brief.txt", false);
+    EXPECT_TRUE(store.contains("/d/Brief.txt"));
+    EXPECT_FALSE(store.contains("/d/Brief.tx"));
+    EXPECT_FALSE(store.contains("/d/Brief.txt/"));
+    // Whatever the file system treats as one name counts as listed.
+    EXPECT_EQ(store.contains("/d/BRIEF.TXT"), samePath("/d/Brief.txt", "/d/BRIEF.TXT"));
+}
+
+TEST(RowStoreAdd, IndexKeepsUpWithGrowthRemovalSortAndClear) {
+    RowStore store;
+    constexpr int kRows = 5000;
+    for (int i = 0; i < kRows; ++i) {
+        store.addAtTop("/d/f" + std::to_string(i), false);
+    }
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_TRUE(store.contains("/d/f" + std::to_string(i))) << i;
+    }
+    EXPECT_FALSE(store.contains("/d/f" + std::to_string(kRows)));
+
+    // Keep the even rows (odd positions from the top hold even numbers).
+    for (std::size_t row = 0; row < store.count(); ++row) {
+        store.setSelected(row, row % 2 == 0);
+    }
+    store.removeSelected();
+    ASSERT_EQ(store.count(), std::size_t{kRows / 2});
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(store.contains("/d/f" + std::to_string(i)), i % 2 == 0) << i;
+    }
+
+    store.setSortKey(ListRows::kName);
+    store.setSorted(true);
+    for (int i = 0; i < kRows; i += 2) {
+        ASSERT_TRUE(store.contains("/d/f" + std::to_string(i))) << i;
+    }
+
+    store.clear();
+    EXPECT_FALSE(store.contains("/d/f0"));
+    store.setSorted(false);
+    store.addAtTop("/d/f0", false);
+    EXPECT_TRUE(store.contains("/d/f0"));
+}
+
+// ---- Facts and failures ----------------------------------------------------
+
+TEST(RowStoreFacts, FactsAndFailuresReplaceEachOther) {
+    RowStore store;
+    fill(store, {{"/d/a"}, {"/d/b"}});
+    store.setFailure(0, Failure{13, "Zugriff verweigert"});
+    store.setFailure(1, Failure{2, "Datei nicht gefunden"});
+    EXPECT_EQ(store.facts(0), RowStore::Facts::Failed);
+    EXPECT_EQ(store.failureReason(0), "Zugriff verweigert");
+    EXPECT_EQ(store.failureReason(1), "Datei nicht gefunden");
+
+    store.setFacts(0, attr::kReadOnly | attr::kArchive, at(2002, 5, 7, 14h + 5min + 9s));
+    EXPECT_EQ(store.facts(0), RowStore::Facts::Read);
+    EXPECT_EQ(store.attributes(0), attr::kReadOnly | attr::kArchive);
+    EXPECT_EQ(store.lastWrite(0), at(2002, 5, 7, 14h + 5min + 9s));
+
+    store.setFailure(0, Failure{2, "Datei nicht gefunden"});
+    EXPECT_EQ(store.facts(0), RowStore::Facts::Failed);
+    EXPECT_EQ(store.failureReason(0), "Datei nicht gefunden");
+}
+
+// ---- Selection and removal -------------------------------------------------
+
+TEST(RowStoreSelection, WholeListCommands) {
+    RowStore store;
+    fill(store, {{"/d/1"}, {"/d/2"}, {"/d/3"}, {"/d/4"}});
+    store.setSelected(1, false);
+    store.setSelected(2, false);
+    const std::vector<bool> before = selection(store);
+
+    store.invertSelection();
+    EXPECT_EQ(selection(store), (std::vector<bool>{false, true, true, false}));
+    store.invertSelection();
+    EXPECT_EQ(selection(store), before) << "inverting twice gives back the selection";
+
+    store.selectNone();
+    EXPECT_EQ(selection(store), (std::vector<bool>{false, false, false, false}));
+    store.selectAll();
+    EXPECT_EQ(selection(store), (std::vector<bool>{true, true, true, true}));
+    store.setSelectedRange(1, 2, false);
+    EXPECT_EQ(selection(store), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST(RowStoreSelection, EmptyListCommandsChangeNothing) {
+    RowStore store;
+    store.selectAll();
+    store.selectNone();
+    store.invertSelection();
+    store.removeSelected();
+    EXPECT_EQ(store.count(), 0u);
+}
+
+TEST(RowStoreSelection, RemoveSelectedKeepsTheOthersInOrder) {
+    RowStore store;
+    fill(store, {{"/d/1"}, {"/d/2"}, {"/d/3"}, {"/d/4"}, {"/d/5"}});
+    // Positions 1, 3 and 4 (counted from 1) stay selected.
+    store.setSelected(1, false);
+    store.setSelected(4, false);
+    store.removeSelected();
+    EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/2", "/d/5"}));
+    EXPECT_EQ(selection(store), (std::vector<bool>{false, false}));
+}
+
+TEST(RowStoreSelection, RemoveRowsByPosition) {
+    RowStore store;
+    fill(store, {{"/d/1"}, {"/d/2"}, {"/d/3"}, {"/d/4"}, {"/d/5"}});
+    store.removeRows(1, 2);
+    EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/1", "/d/4", "/d/5"}));
+    EXPECT_FALSE(store.contains("/d/2"));
+    EXPECT_TRUE(store.contains("/d/4"));
+    store.removeRows(2, 1);
+    store.removeRows(0, 1);
+    EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/4"}));
+}
+
+// ---- Sorting ---------------------------------------------------------------
+
+// Top to bottom as added; the dates straddle a year boundary so that an
+// order by the characters of "TT.MM.JJJJ" would differ from the time order.
+const std::vector<RowSpec>& sortFixture() {
+    static const std::vector<RowSpec> rows = {
+        {"/d/Beta.txt", false, RowSpec::State::Read, attr::kReadOnly | attr::kArchive, at(2019, 1, 31, 12h)},
+        {"/d/alpha", true, RowSpec::State::Read, attr::kHidden | attr::kDirectory, at(2020, 2, 1)},
+        {"/d/Gamma.txt", false, RowSpec::State::Failed},
+        {"/d/delta.txt", false, RowSpec::State::Unread},
+        {"/d/Epsilon", true, RowSpec::State::Read, attr::kSystem | attr::kArchive,
+         at(2019, 12, 31, 23h + 59min)},
+    };
+    return rows;
+}
+
+struct SortCase {
+    const char* label;
+    ListRows::Column key;
+    ListRows::SortOrder order;
+    std::vector<std::string> expected;
+};
+
+class RowStoreSort : public testing::TestWithParam<SortCase> {};
+
+TEST_P(RowStoreSort, EachColumnBothWays) {
+    const SortCase& c = GetParam();
+    RowStore store;
+    fill(store, sortFixture());
+    store.setSortKey(c.key);
+    store.setSortOrder(c.order);
+    std::vector<std::string> asAdded;
+    for (const RowSpec& row : sortFixture()) {
+        asAdded.push_back(row.path);
+    }
+    EXPECT_EQ(paths(store), asAdded) << "nothing moves while sorting is off";
+    store.setSorted(true);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.expected) {
+        expected.push_back("/d/" + name);
+    }
+    EXPECT_EQ(paths(store), expected);
+}
+
+constexpr auto kAsc = ListRows::SortOrder::Ascending;
+constexpr auto kDesc = ListRows::SortOrder::Descending;
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RowStoreSort,
+    testing::Values(
+        SortCase{
+            "TypeAsc", ListRows::kType, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "alpha", "Epsilon"}},
+        SortCase{
+            "TypeDesc", ListRows::kType, kDesc, {"alpha", "Epsilon", "Beta.txt", "Gamma.txt", "delta.txt"}},
+        SortCase{
+            "NameAsc", ListRows::kName, kAsc, {"alpha", "Beta.txt", "delta.txt", "Epsilon", "Gamma.txt"}},
+        SortCase{
+            "NameDesc", ListRows::kName, kDesc, {"Gamma.txt", "Epsilon", "delta.txt", "Beta.txt", "alpha"}},
+        SortCase{"ReadOnlyAsc",
+                 ListRows::kReadOnly,
+                 kAsc,
+                 {"alpha", "Gamma.txt", "delta.txt", "Epsilon", "Beta.txt"}},
+        SortCase{"ReadOnlyDesc",
+                 ListRows::kReadOnly,
+                 kDesc,
+                 {"Beta.txt", "alpha", "Gamma.txt", "delta.txt", "Epsilon"}},
+        SortCase{"ArchiveAsc",
+                 ListRows::kArchive,
+                 kAsc,
+                 {"alpha", "Gamma.txt", "delta.txt", "Beta.txt", "Epsilon"}},
+        SortCase{"ArchiveDesc",
+                 ListRows::kArchive,
+                 kDesc,
+                 {"Beta.txt", "Epsilon", "alpha", "Gamma.txt", "delta.txt"}},
+        SortCase{
+            "SystemAsc", ListRows::kSystem, kAsc, {"Beta.txt", "alpha", "Gamma.txt", "delta.txt", "Epsilon"}},
+        SortCase{"SystemDesc",
+                 ListRows::kSystem,
+                 kDesc,
+                 {"Epsilon", "Beta.txt", "alpha", "Gamma.txt", "delta.txt"}},
+        SortCase{
+            "HiddenAsc", ListRows::kHidden, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "Epsilon", "alpha"}},
+        SortCase{"HiddenDesc",
+                 ListRows::kHidden,
+                 kDesc,
+                 {"alpha", "Beta.txt", "Gamma.txt", "delta.txt", "Epsilon"}},
+        // Unread before failed before dated; dated in time order, not text order.
+        SortCase{"DateTimeAsc",
+                 ListRows::kDateTime,
+                 kAsc,
+                 {"delta.txt", "Gamma.txt", "Beta.txt", "Epsilon", "alpha"}},
+        SortCase{"DateTimeDesc",
+                 ListRows::kDateTime,
+                 kDesc,
+                 {"alpha", "Epsilon", "Beta.txt", "Gamma.txt", "delta.txt"}}),
+    [](const testing::TestParamInfo<SortCase>& param) { return std::string(param.param.label); });
+
+TEST(RowStoreSorting, DefaultsAreTypeAscendingUnsorted) {
+    RowStore store;
+    EXPECT_FALSE(store.sorted());
+    EXPECT_EQ(store.sortKey(), ListRows::kType);
+    EXPECT_EQ(store.sortOrder(), ListRows::SortOrder::Ascending);
+}
+
+TEST(RowStoreSorting, StableSoAnEarlierSortOrdersTies) {
+    RowStore store;
+    fill(store, sortFixture());
+    store.setSortKey(ListRows::kName);
+    store.setSorted(true);
+    store.setSortKey(ListRows::kReadOnly);
+    EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/alpha", "/d/delta.txt", "/d/Epsilon",
+                                                      "/d/Gamma.txt", "/d/Beta.txt"}));
+}
+
+TEST(RowStoreSorting, SwitchingOffKeepsOrderAndSettingsResort) {
+    RowStore store;
+    fill(store, sortFixture());
+    store.setSortKey(ListRows::kName);
+    store.setSorted(true);
+    const std::vector<std::string> byName = paths(store);
+
+    store.setSorted(false);
+    EXPECT_EQ(paths(store), byName);
+    store.addAtTop("/d/aaa", false);
+    EXPECT_EQ(store.path(0), Path("/d/aaa")) << "added on top while not sorted";
+    store.setSortOrder(kDesc);
+    EXPECT_EQ(store.path(0), Path("/d/aaa")) << "no re-sort while sorting is off";
+
+    store.setSorted(true);
+    EXPECT_EQ(store.path(store.count() - 1), Path("/d/aaa"));
+    store.setSortOrder(kAsc);
+    EXPECT_EQ(store.path(0), Path("/d/aaa")) << "a new order re-sorts at once";
+
+    // A refresh changes facts; setting the same key again takes them in.
+    store.setSortKey(ListRows::kHidden);
+    store.setFacts(0, attr::kHidden, at(2001, 1, 1));
+    EXPECT_EQ(store.path(0), Path("/d/aaa")) << "new facts alone do not move rows";
+    store.setSortKey(ListRows::kHidden);
+    // Among the hidden rows the one that stood higher stays first.
+    EXPECT_EQ(store.path(store.count() - 2), Path("/d/aaa"));
+    EXPECT_EQ(store.path(store.count() - 1), Path("/d/alpha"));
+}
+
+TEST(RowStoreSorting, ClearKeepsSortSettings) {
+    RowStore store;
+    fill(store, sortFixture());
+    store.setSortKey(ListRows::kDateTime);
+    store.setSortOrder(kDesc);
+    store.setSorted(true);
+    store.clear();
+    EXPECT_TRUE(store.sorted());
+    EXPECT_EQ(store.sortKey(), ListRows::kDateTime);
+    EXPECT_EQ(store.sortOrder(), kDesc);
+}
+
+TEST(RowStoreSorting, NameUsesTheGivenFoldOncePerRow) {
+    // A folding that knows the German umlaut, as the Qt layer's does.
+    int calls = 0;
+    auto germanFold = [&calls](std::string_view text) {
+        ++calls;
+        std::string folded = RowStore::asciiCaseFold(text);
+        for (std::size_t pos = 0; (pos = folded.find("\xC3\x84", pos)) != std::string::npos;) {
+            folded.replace(pos, 2, "\xC3\xA4");  // Ä -> ä
+        }
+        return folded;
+    };
+    const std::vector<RowSpec> rows = {{"/d/\xC3\x84"
+                                        "b"},
+                                       {"/d/\xC3\xA4"
+                                        "a"},
+                                       {"/d/z"}};
+
+    RowStore ascii;
+    fill(ascii, rows);
+    ascii.setSortKey(ListRows::kName);
+    ascii.setSorted(true);
+    // Bytewise, capital Ä (C3 84) stands before small ä (C3 A4).
+    EXPECT_EQ(paths(ascii), (std::vector<std::string>{"/d/z",
+                                                      "/d/\xC3\x84"
+                                                      "b",
+                                                      "/d/\xC3\xA4"
+                                                      "a"}));
+
+    RowStore german(germanFold);
+    fill(german, rows);
+    german.setSortKey(ListRows::kName);
+    german.setSorted(true);
+    EXPECT_EQ(paths(german), (std::vector<std::string>{"/d/z",
+                                                       "/d/\xC3\xA4"
+                                                       "a",
+                                                       "/d/\xC3\x84"
+                                                       "b"}));
+    EXPECT_EQ(calls, 3) << "one key per row, not one per comparison";
+}
+
+class RecordingObserver : public RowStore::SortObserver {
+public:
+    explicit RecordingObserver(const RowStore& store) : m_store(store) {}
+    void rowsAboutToBeSorted() override { before = paths(m_store); }
+    void rowsSorted(std::span<const std::uint32_t> newToOld) override {
+        after = paths(m_store);
+        permutation.assign(newToOld.begin(), newToOld.end());
+    }
+    std::vector<std::string> before, after;
+    std::vector<std::uint32_t> permutation;
+
+private:
+    const RowStore& m_store;
+};
+
+TEST(RowStoreSorting, ObserverLearnsWhereEachRowWent) {
+    RowStore store;
+    fill(store, sortFixture());
+    RecordingObserver observer(store);
+    store.setSortObserver(&observer);
+    store.setSortKey(ListRows::kDateTime);
+    EXPECT_TRUE(observer.permutation.empty()) << "no sort while sorting is off";
+    store.setSorted(true);
+    ASSERT_EQ(observer.permutation.size(), store.count());
+    for (std::size_t i = 0; i < store.count(); ++i) {
+        EXPECT_EQ(observer.after[i], observer.before[observer.permutation[i]]);
+    }
+    EXPECT_NE(observer.after, observer.before);
+}
+
+}  // namespace
+}  // namespace tolvane::platform
