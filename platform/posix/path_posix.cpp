@@ -1,0 +1,82 @@
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/path.h"
+
+namespace tolvane::platform {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0. A
+// return of 0 means the first byte starts no valid sequence; `bad` is then
+// how many bytes make up its maximal ill-formed subpart, replaced by one
+// U+FFFD (the Unicode recommendation).
+std::size_t sequenceLength(std::string_view s, std::size_t& bad) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    bad = 1;
+    if (lead < 0x80)
+        return 1;
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0)
+            lo = 0xA0;  // no overlong forms
+        if (lead == 0xED)
+            hi = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < need; ++i) {
+        const unsigned char c = i < s.size() ? byte(i) : 0;
+        const bool ok = i == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+        if (i >= s.size() || !ok) {
+            bad = i;
+            return 0;
+        }
+    }
+    return need;
+}
+
+}  // namespace
+
+std::string displayText(const Path& path) {
+    const std::string_view in = path.native();
+    std::string out;
+    out.reserve(in.size());
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        std::size_t bad = 0;
+        const std::size_t len = sequenceLength(in.substr(pos), bad);
+        if (len > 0) {
+            out.append(in.substr(pos, len));
+            pos += len;
+        } else {
+            out.append(kReplacement);
+            pos += bad;
+        }
+    }
+    return out;
+}
+
+bool samePath(const Path& a, const Path& b) {
+    return a.native() == b.native();
+}
+
+std::size_t pathHash(const Path& path) {
+    return std::hash<std::string>{}(path.native());
+}
+
+}  // namespace tolvane::platform
