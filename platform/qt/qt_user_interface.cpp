@@ -1,0 +1,85 @@
+#include "platform/qt/qt_user_interface.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/qt/qt_text.h"
+
+namespace tolvane::platform {
+namespace {
+
+QMessageBox::Icon qtIcon(UserInterface::Icon icon) {
+    switch (icon) {
+        case UserInterface::Icon::Information:
+            return QMessageBox::Information;
+        case UserInterface::Icon::Stop:
+            return QMessageBox::Critical;
+        case UserInterface::Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Runs a box modally. A question asked in the middle of a busy run must not
+// show the busy pointer, or the user would not see that an answer is wanted.
+int runBox(QMessageBox& box, bool busy) {
+    box.setTextFormat(Qt::PlainText);
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const int answer = box.exec();
+    if (busy) {
+        QApplication::restoreOverrideCursor();
+    }
+    return answer;
+}
+
+const QString& title() {
+    static const QString kTitle = QStringLiteral("Tolvane");
+    return kTitle;
+}
+
+}  // namespace
+
+QtUserInterface::QtUserInterface(QWidget* mainWindow) : m_window(mainWindow) {}
+
+QtUserInterface::~QtUserInterface() {
+    // Never leave the application with a pointer that no one will restore.
+    while (m_busyDepth > 0) {
+        setBusy(false);
+    }
+}
+
+void QtUserInterface::showMessage(const std::string& text, Icon icon) {
+    QMessageBox box(qtIcon(icon), title(), fromUtf8(text), QMessageBox::Ok, m_window);
+    runBox(box, m_busyDepth > 0);
+}
+
+bool QtUserInterface::askYesNo(const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, title(), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
+                    m_window);
+    box.setDefaultButton(QMessageBox::Yes);
+    return runBox(box, m_busyDepth > 0) == QMessageBox::Yes;
+}
+
+void QtUserInterface::setBusy(bool busy) {
+    if (busy) {
+        if (m_busyDepth++ == 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    } else if (m_busyDepth > 0) {
+        if (--m_busyDepth == 0) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+}
+
+void QtUserInterface::beep() {
+    QApplication::beep();
+}
+
+void QtUserInterface::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+}  // namespace tolvane::platform
