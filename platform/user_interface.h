@@ -44,4 +44,17 @@ public:
     virtual void processPendingEvents() = 0;
 };
 
+// The six date and time text fields, by index: 0 hour, 1 minute, 2 second,
+// 3 day, 4 month, 5 year.
+class DateTimeFields {
+public:
+    virtual ~DateTimeFields() = default;
+    virtual std::string text(int index) const = 0;
+    virtual void setText(int index, const std::string& text) = 0;
+    // Selects the field's whole text, so that typing replaces it.
+    virtual void selectAll(int index) = 0;
+    // Gives the field the keyboard focus.
+    virtual void setFocus(int index) = 0;
+};
+
 }  // namespace tolvane::platform

@@ -1,0 +1,399 @@
+#include "main_window/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "main_window/form1_texts.h"
+#include "platform/qt/qt_progress_bar.h"
+#include "platform/qt/qt_status_bar.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/qt_user_interface.h"
+#include "platform/qt/twips.h"
+#include "platform/qt/work_list_model.h"
+#include "platform/qt/work_list_view.h"
+
+namespace tolvane::main_window {
+
+// The maker's banner: a picture stretched to its box that opens the maker's site when clicked.
+class BannerPicture : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+// The six date and time fields as the date logic sees them.
+class LineEditFields : public platform::DateTimeFields {
+public:
+    explicit LineEditFields(const std::array<QLineEdit*, 6>& fields) : m_fields(fields) {}
+    std::string text(int index) const override { return platform::toUtf8(field(index)->text()); }
+    void setText(int index, const std::string& text) override { field(index)->setText(platform::fromUtf8(text)); }
+    void selectAll(int index) override { field(index)->selectAll(); }
+    void setFocus(int index) override { field(index)->setFocus(Qt::OtherFocusReason); }
+
+private:
+    QLineEdit* field(int index) const { return m_fields.at(static_cast<std::size_t>(index)); }
+    std::array<QLineEdit*, 6> m_fields;
+};
+
+namespace {
+
+// The client area in twips.
+constexpr int kClientWidth = 9375;
+constexpr int kClientHeight = 6105;
+
+// Geometry in twips, relative to the container.
+struct Place {
+    int left, top, width, height;
+};
+
+struct ButtonPlace {
+    int index;
+    bool inFrame1;
+    Place place;
+};
+constexpr std::array<ButtonPlace, 9> kButtons = {{
+    {1, true, {120, 3600, 1395, 312}},
+    {2, true, {1620, 3600, 1395, 312}},
+    {3, true, {3120, 3600, 1395, 312}},
+    {4, true, {6180, 3600, 1395, 312}},
+    {0, true, {7680, 3600, 1455, 312}},
+    {8, false, {7680, 240, 1455, 375}},
+    {10, false, {7680, 720, 675, 315}},
+    {5, false, {8460, 720, 675, 315}},
+    {9, false, {7680, 1140, 1455, 315}},
+}};
+
+constexpr std::array<Place, 5> kAttribChk = {{
+    {0, 0, 0, 0},  // no box 0
+    {180, 300, 1875, 195},
+    {180, 600, 1575, 195},
+    {180, 900, 1815, 195},
+    {180, 1200, 1575, 195},
+}};
+
+// DateTime fields by index: hour, minute, second, day, month, year.
+struct FieldPlace {
+    Place place;
+    int maxLength;
+};
+constexpr std::array<FieldPlace, 6> kDateTime = {{
+    {{2880, 1080, 315, 285}, 2},
+    {{3180, 1080, 315, 285}, 2},
+    {{3480, 1080, 315, 285}, 2},
+    {{2880, 660, 315, 285}, 2},
+    {{3180, 660, 315, 285}, 2},
+    {{3480, 660, 615, 285}, 4},
+}};
+
+}  // namespace
+
+Form1::Form1(Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form1"));
+    m_dpi = logicalDpiX();
+    createControls();
+    setTabOrder();
+    connectEvents();
+    load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls() {
+    const auto place = [this](QWidget* widget, const Place& p) {
+        widget->setGeometry(platform::twipsRect(p.left, p.top, p.width, p.height, m_dpi));
+    };
+    const auto name = [](QWidget* widget, const QString& objectName, const QString& accessibleName) {
+        widget->setObjectName(objectName);
+        widget->setAccessibleName(accessibleName);
+    };
+
+    setFixedSize(platform::twipsToPixels(kClientWidth, m_dpi), platform::twipsToPixels(kClientHeight, m_dpi));
+    // The layout is measured for a small dialog font; wider defaults would clip the captions.
+    QFont dialogFont = font();
+    dialogFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
+    dialogFont.setStyleHint(QFont::SansSerif);
+    dialogFont.setPointSizeF(8.0);
+    setFont(dialogFont);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tolvane.svg")));
+
+    m_frame1 = new QGroupBox(texts::frame1(), this);
+    name(m_frame1, QStringLiteral("Frame1"), texts::frame1());
+    place(m_frame1, {60, 0, 9255, 4095});
+    m_frame2 = new QGroupBox(texts::frame2(), this);
+    name(m_frame2, QStringLiteral("Frame2"), texts::frame2());
+    place(m_frame2, {60, 4200, 9255, 1575});
+
+    m_model = new platform::WorkListModel(QIcon(QStringLiteral(":/icons/folder.svg")),
+                                          QIcon(QStringLiteral(":/icons/paper.svg")), m_services.regionalFormat, this);
+    m_liste = new platform::WorkListView(m_frame1);
+    m_liste->setWorkListModel(m_model);
+    name(m_liste, QStringLiteral("Liste"), texts::frame1());
+    place(m_liste, {120, 240, 9015, 3255});
+
+    for (const ButtonPlace& b : kButtons) {
+        auto* button = new QPushButton(texts::btn(b.index), b.inFrame1 ? m_frame1 : m_frame2);
+        name(button, QStringLiteral("Btn_%1").arg(b.index), texts::withoutAccelerator(texts::btn(b.index)));
+        button->setAutoDefault(false);
+        place(button, b.place);
+        m_btn.at(static_cast<std::size_t>(b.index)) = button;
+    }
+    QFont bold = m_btn[8]->font();
+    bold.setBold(true);
+    m_btn[8]->setFont(bold);
+
+    for (int index = 1; index <= 4; ++index) {
+        auto* box = new QCheckBox(texts::attribChk(index), m_frame2);
+        name(box, QStringLiteral("AttribChk_%1").arg(index), texts::withoutAccelerator(texts::attribChk(index)));
+        place(box, kAttribChk.at(static_cast<std::size_t>(index)));
+        m_attribChk.at(static_cast<std::size_t>(index)) = box;
+    }
+
+    m_touchChk = new QCheckBox(texts::touchChk(), m_frame2);
+    name(m_touchChk, QStringLiteral("TouchChk"), texts::touchChk());
+    place(m_touchChk, {2280, 240, 1935, 315});
+
+    for (int index = 0; index < 6; ++index) {
+        const FieldPlace& f = kDateTime.at(static_cast<std::size_t>(index));
+        auto* field = new QLineEdit(m_frame2);
+        name(field, QStringLiteral("DateTime_%1").arg(index), texts::dateTimeName(index));
+        field->setAlignment(Qt::AlignCenter);
+        field->setMaxLength(f.maxLength);
+        // The small fields show their digits without the style's inner margins.
+        field->setTextMargins(0, 0, 0, 0);
+        field->setContentsMargins(0, 0, 0, 0);
+        place(field, f.place);
+        m_dateTime.at(static_cast<std::size_t>(index)) = field;
+    }
+
+    m_toolTipCheck = new QCheckBox(texts::toolTipCheck(), m_frame2);
+    name(m_toolTipCheck, QStringLiteral("ToolTipCheck"), texts::withoutAccelerator(texts::toolTipCheck()));
+    place(m_toolTipCheck, {4620, 660, 2895, 195});
+
+    m_bar = new QProgressBar(m_frame2);
+    name(m_bar, QStringLiteral("Bar"), QStringLiteral("Fortschritt"));
+    m_bar->setTextVisible(false);
+    place(m_bar, {4620, 240, 2955, 315});
+    m_progress = std::make_unique<platform::QtProgressBar>(m_bar);
+
+    const std::array<Place, 2> rules = {{{2100, 120, 25, 1335}, {4440, 120, 25, 1275}}};
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        auto* rule = new QFrame(m_frame2);
+        rule->setObjectName(QStringLiteral("Frame3_%1").arg(index));
+        rule->setFrameShape(QFrame::VLine);
+        rule->setFrameShadow(QFrame::Sunken);
+        place(rule, rules.at(index));
+        // A rule drawn 25 twips wide would vanish at 96 dpi.
+        rule->setMinimumWidth(2);
+        m_frame3.at(index) = rule;
+    }
+
+    const std::array<std::pair<QString, Place>, 2> labels = {
+        {{texts::labelDate(), {2280, 720, 510, 195}}, {texts::labelTime(), {2475, 1140, 315, 195}}}};
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        auto* label = new QLabel(labels.at(index).first, m_frame2);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(index));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(label, labels.at(index).second);
+        m_label1.at(index) = label;
+    }
+    m_label1[0]->setBuddy(m_dateTime[3]);
+    m_label1[1]->setBuddy(m_dateTime[0]);
+
+    m_image1 = new BannerPicture(m_frame2);
+    name(m_image1, QStringLiteral("Image1"), QStringLiteral("Orbisto"));
+    m_image1->setPixmap(QIcon(QStringLiteral(":/banner.svg")).pixmap(QSize(1020, 224)));
+    m_image1->setScaledContents(true);
+    m_image1->setCursor(Qt::PointingHandCursor);
+    place(m_image1, {4620, 960, 2955, 480});
+
+    m_status = new platform::QtStatusBar(m_dpi, this);
+    name(m_status, QStringLiteral("Status"), QStringLiteral("Status"));
+    place(m_status, {0, 5850, 9375, 255});
+
+    m_ui = std::make_unique<platform::QtUserInterface>(this);
+    m_dateTimeFields = std::make_unique<LineEditFields>(m_dateTime);
+    m_workList =
+        std::make_unique<worklist::WorkList>(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
+    m_dateTimeLogic = std::make_unique<changes::DateTimeFieldsLogic>(*m_dateTimeFields, m_services.clock);
+}
+
+void Form1::setTabOrder() {
+    // The keyboard order of the controls, first to last.
+    const std::array<QWidget*, 22> order = {
+        m_liste,        m_btn[1],        m_btn[2],        m_btn[3],        m_btn[4],       m_btn[0],
+        m_attribChk[1], m_attribChk[2],  m_attribChk[3],  m_attribChk[4],  m_touchChk,     m_dateTime[3],
+        m_dateTime[4],  m_dateTime[5],   m_dateTime[0],   m_dateTime[1],   m_dateTime[2],  m_toolTipCheck,
+        m_btn[8],       m_btn[10],       m_btn[5],        m_btn[9]};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    // The frames, rules, labels, the bar and the banner take no focus.
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_image1->setFocusPolicy(Qt::NoFocus);
+}
+
+void Form1::connectEvents() {
+    for (std::size_t index = 0; index < m_btn.size(); ++index) {
+        if (m_btn.at(index) != nullptr)
+            connect(m_btn.at(index), &QPushButton::clicked, this, [this, index] { Btn_Click(static_cast<int>(index)); });
+    }
+    connect(m_liste, &platform::WorkListView::listClicked, this, &Form1::Liste_Click);
+    connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
+    connect(m_touchChk, &QCheckBox::clicked, this, &Form1::TouchChk_Click);
+    connect(m_toolTipCheck, &QCheckBox::clicked, this, &Form1::ToolTipCheck_Click);
+    m_image1->onClick = [this] { Image1_Click(); };
+    for (QLineEdit* field : m_dateTime)
+        field->installEventFilter(this);
+}
+
+void Form1::load() {
+    setWindowTitle(texts::caption());
+    m_toolTipCheck->setToolTip(texts::toolTipCheckHint());
+    m_image1->setToolTip(texts::bannerHint());
+    UserInfoLeereListe();
+    m_dateTimeLogic->InitDateTime();
+    ChkSituation();
+}
+
+platform::ListRows& Form1::rows() { return *m_model; }
+
+void Form1::Btn_Click(int index) {
+    switch (index) {
+        case 0:
+            m_model->clear();
+            m_model->setFocus();
+            UserInfoLeereListe();
+            ChkSituation();
+            break;
+        case 1:
+            ListeSelect(1);
+            m_model->setFocus();
+            ChkSituation();
+            break;
+        case 2:
+            ListeSelect(0);
+            m_model->setFocus();
+            ChkSituation();
+            break;
+        case 3:
+            ListeSelect(2);
+            m_model->setFocus();
+            ChkSituation();
+            break;
+        case 4:
+            ClearAllSelectedItems();
+            m_model->setFocus();
+            ChkSituation();
+            break;
+        case 5:
+            ShowInfoForm();
+            break;
+        case 8:
+            SetNewAttributes();
+            break;
+        case 9:
+            close();
+            break;
+        case 10:
+            ShowOnlineHelp();
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::UserInfo(const std::string& text) { m_workList->UserInfo(text); }
+
+void Form1::UserInfoLeereListe() { m_workList->UserInfoLeereListe(); }
+
+void Form1::ChkSituation() { applySummary(m_workList->ChkSituation(m_touchChk->isChecked())); }
+
+void Form1::applySummary(const worklist::Summary& summary) {
+    m_btn[4]->setEnabled(summary.selection);
+    m_btn[8]->setEnabled(summary.selection);
+    for (std::size_t box = 1; box <= 4; ++box) {
+        QCheckBox* check = m_attribChk.at(box);
+        const worklist::BoxState state = summary.boxes.at(box - 1);
+        check->setEnabled(summary.selection);
+        // Grey only where the entries differ; the user can click back to it there.
+        check->setTristate(state == worklist::BoxState::Grey);
+        check->setCheckState(state == worklist::BoxState::Checked ? Qt::Checked
+                             : state == worklist::BoxState::Grey  ? Qt::PartiallyChecked
+                                                                  : Qt::Unchecked);
+    }
+    m_touchChk->setEnabled(summary.selection);
+    const QColor fieldColour = summary.dateFieldsEnabled ? palette().color(QPalette::Active, QPalette::Base)
+                                                         : m_frame1->palette().color(QPalette::Window);
+    for (QLineEdit* field : m_dateTime) {
+        field->setEnabled(summary.dateFieldsEnabled);
+        QPalette colours = field->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            colours.setColor(group, QPalette::Base, fieldColour);
+        field->setPalette(colours);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, also with the About dialog open.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        for (std::size_t index = 0; index < m_dateTime.size(); ++index) {
+            if (watched != m_dateTime.at(index))
+                continue;
+            if (event->type() == QEvent::FocusIn)
+                DateTime_GotFocus(static_cast<int>(index));
+            else
+                DateTime_LostFocus(static_cast<int>(index));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::Liste_Click() { ChkSituation(); }
+
+void Form1::TouchChk_Click() { ChkSituation(); }
+
+void Form1::ListeSelect(int mode) { m_workList->ListeSelect(mode); }
+
+void Form1::ClearAllSelectedItems() { m_workList->ClearAllSelectedItems(); }
+
+void Form1::DateTime_GotFocus(int index) {
+    // Deferred: the field's own focus handling would otherwise undo the selection.
+    QMetaObject::invokeMethod(this, [this, index] { m_dateTimeLogic->GotFocus(index); }, Qt::QueuedConnection);
+}
+
+// The following commands and handlers are filled in as their features are built.
+void Form1::Liste_ColumnClick(int /*position*/) {}
+void Form1::ToolTipCheck_Click() {}
+void Form1::Image1_Click() { VisitMakerSite(); }
+void Form1::DateTime_LostFocus(int /*index*/) {}
+void Form1::SetNewAttributes() {}
+void Form1::LoadToolTips(int /*mode*/) {}
+void Form1::ShowInfoForm() {}
+void Form1::ShowOnlineHelp() {}
+void Form1::VisitMakerSite() {}
+
+}  // namespace tolvane::main_window

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "changes/date_time_fields.h"
+#include "platform/file_system.h"
+#include "worklist/worklist.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tolvane::platform {
+class QtProgressBar;
+class QtStatusBar;
+class QtUserInterface;
+class WorkListModel;
+class WorkListView;
+}  // namespace tolvane::platform
+
+namespace tolvane::main_window {
+
+class BannerPicture;
+class LineEditFields;
+
+// The main window: owns every control and the logic objects that work on them,
+// runs the start-up sequence and dispatches the controls' events.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the window works with; all must outlive it.
+    struct Services {
+        platform::FileSystem& fileSystem;
+        const platform::Clock& clock;
+        const platform::RegionalFormat& regionalFormat;
+    };
+
+    explicit Form1(Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The command of button `index` (0..5, 8..10); any other index does nothing.
+    void Btn_Click(int index);
+
+    // Status panel 2: a hint or progress text.
+    void UserInfo(const std::string& text);
+    void UserInfoLeereListe();
+
+    // Brings rows, boxes, enabled states and statistics in line with the list and the disk.
+    void ChkSituation();
+
+    platform::ListRows& rows();
+    const changes::DateTimeValue& NewDateTime() const { return m_dateTimeLogic->NewDateTime(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectEvents();
+    void setTabOrder();
+    void load();
+    void applySummary(const worklist::Summary& summary);
+
+    // Handlers of the control events.
+    void Liste_Click();
+    void Liste_ColumnClick(int position);
+    void TouchChk_Click();
+    void ToolTipCheck_Click();
+    void Image1_Click();
+    void DateTime_GotFocus(int index);
+    void DateTime_LostFocus(int index);
+
+    // Commands built with the work list, the apply run and the assistance.
+    void ListeSelect(int mode);
+    void ClearAllSelectedItems();
+    void SetNewAttributes();
+    void LoadToolTips(int mode);
+    void ShowInfoForm();
+    void ShowOnlineHelp();
+    void VisitMakerSite();
+
+    Services m_services;
+    qreal m_dpi = 96.0;
+
+    QGroupBox* m_frame1 = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    platform::WorkListView* m_liste = nullptr;
+    platform::WorkListModel* m_model = nullptr;
+    std::array<QPushButton*, 11> m_btn{};     // by index; 6 and 7 stay empty
+    std::array<QCheckBox*, 5> m_attribChk{};  // by index 1..4
+    QCheckBox* m_touchChk = nullptr;
+    QCheckBox* m_toolTipCheck = nullptr;
+    std::array<QLineEdit*, 6> m_dateTime{};
+    std::array<QFrame*, 2> m_frame3{};
+    std::array<QLabel*, 2> m_label1{};
+    QProgressBar* m_bar = nullptr;
+    platform::QtStatusBar* m_status = nullptr;
+    BannerPicture* m_image1 = nullptr;
+
+    std::unique_ptr<platform::QtProgressBar> m_progress;
+    std::unique_ptr<platform::QtUserInterface> m_ui;
+    std::unique_ptr<LineEditFields> m_dateTimeFields;
+    std::unique_ptr<worklist::WorkList> m_workList;
+    std::unique_ptr<changes::DateTimeFieldsLogic> m_dateTimeLogic;
+};
+
+}  // namespace tolvane::main_window
