@@ -42,6 +42,10 @@ public:
     virtual void beep() = 0;
     // Lets pending window events (painting and input) run once.
     virtual void processPendingEvents() = 0;
+    // Lets pending window events run once but drops the user's input among
+    // them: the window keeps painting and takes no input. Does nothing unless
+    // the toolkit has a window to paint.
+    virtual void repaintOnly() {}
 };
 
 // The six date and time text fields, by index: 0 hour, 1 minute, 2 second,

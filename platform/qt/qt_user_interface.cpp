@@ -34,6 +34,41 @@ int runBox(QMessageBox& box, bool busy) {
     return answer;
 }
 
+// Swallows the user's input to every window while it is installed on the
+// application; everything else, painting included, passes.
+class InputSwallower : public QObject {
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::NonClientAreaMouseButtonPress:
+            case QEvent::NonClientAreaMouseButtonRelease:
+            case QEvent::NonClientAreaMouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::Close:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
 const QString& title() {
     static const QString kTitle = QStringLiteral("Tolvane");
     return kTitle;
@@ -80,6 +115,15 @@ void QtUserInterface::beep() {
 
 void QtUserInterface::processPendingEvents() {
     QCoreApplication::processEvents();
+}
+
+void QtUserInterface::repaintOnly() {
+    // Filtered rather than excluded: excluded input would wait in the queue
+    // and act as soon as the run is over.
+    InputSwallower swallower;
+    QCoreApplication::instance()->installEventFilter(&swallower);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&swallower);
 }
 
 }  // namespace tolvane::platform

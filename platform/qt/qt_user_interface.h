@@ -25,6 +25,9 @@ public:
     void setBusy(bool busy) override;
     void beep() override;
     void processPendingEvents() override;
+    // Drops every user input event that is pending (clicks, keys, wheel,
+    // touch, drops, close requests) while painting and other events run.
+    void repaintOnly() override;
 
 private:
     QPointer<QWidget> m_window;

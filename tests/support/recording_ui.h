@@ -55,6 +55,7 @@ public:
     }
     void beep() override { ++beeps; }
     void processPendingEvents() override { ++yields; }
+    void repaintOnly() override { ++repaints; }
 
     std::vector<std::string> hints;  // every text panel 2 showed, in order
     std::string statisticsToolTip;
@@ -69,6 +70,7 @@ public:
     std::vector<bool> busyChanges;
     int beeps = 0;
     int yields = 0;
+    int repaints = 0;
 
 private:
     std::string m_statistics = "0 Dateien";
