@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "changes/apply_run.h"
 #include "main_window/form1_texts.h"
 #include "platform/qt/qt_progress_bar.h"
 #include "platform/qt/qt_status_bar.h"
@@ -389,8 +390,33 @@ void Form1::DateTime_GotFocus(int index) {
 void Form1::Liste_ColumnClick(int /*position*/) {}
 void Form1::ToolTipCheck_Click() {}
 void Form1::Image1_Click() { VisitMakerSite(); }
-void Form1::DateTime_LostFocus(int /*index*/) {}
-void Form1::SetNewAttributes() {}
+void Form1::DateTime_LostFocus(int index) {
+    // Focus that leaves with the window (to a message box or another program)
+    // has not left the field.
+    if (!isActiveWindow())
+        return;
+    m_dateTimeLogic->LostFocus(index, *m_ui);
+}
+
+void Form1::SetNewAttributes() {
+    changes::ApplyRun::Controls controls;
+    controls.attribChk = [this](int index) {
+        switch (m_attribChk.at(static_cast<std::size_t>(index))->checkState()) {
+            case Qt::Checked:
+                return worklist::BoxState::Checked;
+            case Qt::PartiallyChecked:
+                return worklist::BoxState::Grey;
+            case Qt::Unchecked:
+                break;
+        }
+        return worklist::BoxState::Unchecked;
+    };
+    controls.touchChk = [this] { return m_touchChk->isChecked(); };
+    controls.chkSituation = [this] { ChkSituation(); };
+    changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
+    run.SetNewAttributes(controls, m_dateTimeLogic->NewDateTime());
+}
+
 void Form1::LoadToolTips(int /*mode*/) {}
 void Form1::ShowInfoForm() {}
 void Form1::ShowOnlineHelp() {}

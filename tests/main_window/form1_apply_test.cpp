@@ -1,0 +1,269 @@
+// The "&Start" command on the real window, offscreen: the failure question in
+// a real message box, the window's state after a run, a window that paints but
+// takes no input while the run goes on, and the date fields' corrections.
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "main_window/form1.h"
+#include "platform/qt/qt_status_bar.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
+
+using tolvane::main_window::Form1;
+using tolvane::platform::AttributeWord;
+using tolvane::platform::Path;
+using tolvane::platform::StatusBar;
+using tolvane::test::FailingFileSystem;
+namespace attr = tolvane::platform::attr;
+
+namespace {
+
+// The real file system with a hook that runs before every attribute write,
+// for what must happen in the middle of a run.
+class HookedFileSystem : public FailingFileSystem {
+public:
+    tolvane::platform::Status writeAttributes(const Path& path, AttributeWord word) override {
+        if (beforeWrite)
+            beforeWrite(path);
+        return FailingFileSystem::writeAttributes(path, word);
+    }
+    std::function<void(const Path&)> beforeWrite;
+};
+
+// Answers every message box that opens, from a queue, and keeps what it showed.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+    };
+
+    BoxAnswerer() {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(10);
+    }
+
+    std::deque<QMessageBox::StandardButton> answers;
+    QList<Seen> seen;
+
+private:
+    void answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        const QMessageBox::StandardButton button = box->defaultButton() != nullptr
+                                                       ? box->standardButton(box->defaultButton())
+                                                       : QMessageBox::NoButton;
+        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), button});
+        const QMessageBox::StandardButton reply = answers.empty() ? QMessageBox::Yes : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        box->button(reply)->click();
+    }
+    QTimer m_timer;
+};
+
+QString question(const Path& path, const QString& reason, int code) {
+    return QStringLiteral("Folgendes Objekt ließ sich nicht bearbeiten:\n") +
+           QString::fromStdString(path.string()) + QStringLiteral("\n\nGrund:\n") + reason +
+           QStringLiteral(" (Code ") + QString::number(code) + QStringLiteral(")\n\nMöchten Sie fortsetzen?");
+}
+
+}  // namespace
+
+class Form1ApplyTest : public QObject {
+    Q_OBJECT
+
+private:
+    HookedFileSystem m_fs;
+    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
+        tolvane::platform::makeNativeRegionalFormat();
+    tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
+
+    std::unique_ptr<Form1> makeWindow() {
+        auto window = std::make_unique<Form1>(Form1::Services{m_fs, m_clock, *m_regional});
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return window;
+    }
+
+    template <typename T>
+    static T* child(QWidget& window, const QString& name) {
+        T* found = window.findChild<T*>(name);
+        if (found == nullptr)
+            qFatal("no control named %s", qPrintable(name));
+        return found;
+    }
+
+    static QString hint(Form1& window) {
+        return QString::fromStdString(child<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"))
+                                          ->panelText(StatusBar::kHints));
+    }
+
+    // Lists the files "1".."count", top to bottom, all selected, and refreshes.
+    static std::vector<Path> fill(Form1& window, const tolvane::test::TempDir& dir, int count) {
+        std::vector<Path> paths;
+        for (int n = 1; n <= count; ++n)
+            paths.push_back(dir.makeFile(std::to_string(n), "x"));
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            window.rows().addAtTop(*it, false);
+        window.ChkSituation();
+        return paths;
+    }
+
+    AttributeWord flags(const Path& path) { return m_fs.readAttributes(path).value() & attr::kChangeable; }
+
+    static void start(Form1& window) {
+        QPushButton* button = child<QPushButton>(window, QStringLiteral("Btn_8"));
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_fs.clearFailures();
+        m_fs.beforeWrite = nullptr;
+    }
+
+    void failureQuestionInARealMessageBox_data() {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    // Positions 2 and 5 vanished after they were listed; Yes asks again for 2, No stops.
+    void failureQuestionInARealMessageBox() {
+        QFETCH(bool, goOn);
+        tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        const std::vector<Path> paths = fill(*window, dir, 6);
+        std::filesystem::remove(paths[1]);
+        std::filesystem::remove(paths[4]);
+        child<QCheckBox>(*window, QStringLiteral("AttribChk_1"))->setCheckState(Qt::Checked);
+
+        BoxAnswerer answerer;
+        answerer.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
+        start(*window);
+
+        const tolvane::platform::Failure gone = m_fs.readAttributes(paths[1]).failure();
+        const QString reason = QString::fromStdString(gone.reason);
+        QCOMPARE(answerer.seen.size(), goOn ? 2 : 1);
+        QCOMPARE(answerer.seen[0].text, question(paths[4], reason, gone.code));
+        QCOMPARE(answerer.seen[0].title, QStringLiteral("Tolvane"));
+        QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(answerer.seen[0].defaultButton, QMessageBox::Yes);
+        if (goOn)
+            QCOMPARE(answerer.seen[1].text, question(paths[1], reason, gone.code));
+
+        QCOMPARE(hint(*window), goOn ? QStringLiteral("Fertig") : QStringLiteral("Abgebrochen"));
+        QCOMPARE(flags(paths[5]), attr::kReadOnly);
+        QCOMPARE(flags(paths[0]), goOn ? attr::kReadOnly : 0u);
+        QCOMPARE(child<QProgressBar>(*window, QStringLiteral("Bar"))->value(), 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // Clicks that reach the window during a run are dropped, not kept for
+    // later; the progress bar keeps painting meanwhile.
+    void paintsButTakesNoInputDuringARun() {
+        tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        const std::vector<Path> paths = fill(*window, dir, 3);
+        child<QCheckBox>(*window, QStringLiteral("AttribChk_2"))->setCheckState(Qt::Checked);
+        QPushButton* clearAll = child<QPushButton>(*window, QStringLiteral("Btn_0"));
+        QProgressBar* bar = child<QProgressBar>(*window, QStringLiteral("Bar"));
+
+        int barPaints = 0;
+        class PaintCounter : public QObject {
+        public:
+            explicit PaintCounter(int& count) : m_count(count) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++m_count;
+                return false;
+            }
+            int& m_count;
+        } counter(barPaints);
+        bar->installEventFilter(&counter);
+
+        int paintsAtFirst = -1;
+        int paintsAtLast = -1;
+        m_fs.beforeWrite = [&](const Path& path) {
+            if (path == paths[2]) {
+                paintsAtFirst = barPaints;
+                const QPoint centre = clearAll->rect().center();
+                for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QCoreApplication::postEvent(
+                        clearAll,
+                        new QMouseEvent(type, QPointF(centre), clearAll->mapToGlobal(QPointF(centre)),
+                                        Qt::LeftButton,
+                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
+                }
+                // A slow medium: long enough for the run to let the window paint.
+                std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            }
+            if (path == paths[0])
+                paintsAtLast = barPaints;
+        };
+        start(*window);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(window->rows().count(), std::size_t{3});
+        for (const Path& path : paths)
+            QCOMPARE(flags(path), attr::kArchive);
+        QVERIFY2(paintsAtLast > paintsAtFirst, "the progress bar was not painted during the run");
+        QCOMPARE(hint(*window), QStringLiteral("Fertig"));
+        bar->removeEventFilter(&counter);
+    }
+
+    void aCorrectedFieldGetsTheFocusBack() {
+        tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        fill(*window, dir, 1);
+        child<QCheckBox>(*window, QStringLiteral("TouchChk"))->setChecked(true);
+        window->ChkSituation();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        QLineEdit* month = child<QLineEdit>(*window, QStringLiteral("DateTime_4"));
+        QLineEdit* year = child<QLineEdit>(*window, QStringLiteral("DateTime_5"));
+        month->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(month->selectedText(), QStringLiteral("5"));
+        QTest::keyClicks(month, QStringLiteral("13"));
+        QTest::keyClick(month, Qt::Key_Tab);
+        QCOMPARE(month->text(), QStringLiteral("12"));
+        QCOMPARE(window->NewDateTime().values[4], std::int16_t{12});
+        QTRY_VERIFY(month->hasFocus());
+        QTRY_COMPARE(month->selectedText(), QStringLiteral("12"));
+
+        // A value in range moves on and is stored.
+        QTest::keyClicks(month, QStringLiteral("02"));
+        QTest::keyClick(month, Qt::Key_Tab);
+        QCOMPARE(month->text(), QStringLiteral("2"));
+        QTRY_VERIFY(year->hasFocus());
+        QCOMPARE(window->NewDateTime().values[4], std::int16_t{2});
+    }
+};
+
+QTEST_MAIN(Form1ApplyTest)
+#include "form1_apply_test.moc"
