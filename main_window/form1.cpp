@@ -259,6 +259,10 @@ void Form1::connectEvents() {
     }
     connect(m_liste, &platform::WorkListView::listClicked, this, &Form1::Liste_Click);
     connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
+    connect(m_liste, &platform::WorkListView::dropped, this, &Form1::Liste_OLEDragDrop);
+    // One drop at a time: a second one is refused while the first is taken in.
+    m_liste->setDropGate([this] { return !m_workList->intakeRunning(); });
+    m_workList->setRefreshHandler([this] { ChkSituation(); });
     connect(m_touchChk, &QCheckBox::clicked, this, &Form1::TouchChk_Click);
     connect(m_toolTipCheck, &QCheckBox::clicked, this, &Form1::ToolTipCheck_Click);
     m_image1->onClick = [this] { Image1_Click(); };
@@ -278,6 +282,11 @@ void Form1::load() {
 platform::ListRows& Form1::rows() { return *m_model; }
 
 void Form1::Btn_Click(int index) {
+    // While a drop is taken in, the commands that reorder, remove or change
+    // entries wait for its end: they are ignored until then.
+    const bool changesEntries = (index >= 0 && index <= 4) || index == 8;
+    if (changesEntries && m_workList->intakeRunning())
+        return;
     switch (index) {
         case 0:
             m_model->clear();
@@ -356,6 +365,7 @@ void Form1::applySummary(const worklist::Summary& summary) {
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also with the About dialog open.
     event->accept();
+    m_workList->requestStop();
     QCoreApplication::quit();
 }
 
@@ -377,6 +387,17 @@ void Form1::Liste_Click() { ChkSituation(); }
 
 void Form1::TouchChk_Click() { ChkSituation(); }
 
+void Form1::Liste_OLEDragDrop(const std::optional<std::vector<platform::Path>>& paths) {
+    m_workList->takeDrop(paths);
+}
+
+void Form1::Liste_ColumnClick(int position) {
+    if (m_workList->intakeRunning())
+        return;
+    m_workList->Liste_ColumnClick(position);
+    ChkSituation();
+}
+
 void Form1::ListeSelect(int mode) { m_workList->ListeSelect(mode); }
 
 void Form1::ClearAllSelectedItems() { m_workList->ClearAllSelectedItems(); }
@@ -387,7 +408,6 @@ void Form1::DateTime_GotFocus(int index) {
 }
 
 // The following commands and handlers are filled in as their features are built.
-void Form1::Liste_ColumnClick(int /*position*/) {}
 void Form1::ToolTipCheck_Click() {}
 void Form1::Image1_Click() { VisitMakerSite(); }
 void Form1::DateTime_LostFocus(int index) {

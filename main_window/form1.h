@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "changes/date_time_fields.h"
 #include "platform/file_system.h"
@@ -72,6 +74,7 @@ private:
     // Handlers of the control events.
     void Liste_Click();
     void Liste_ColumnClick(int position);
+    void Liste_OLEDragDrop(const std::optional<std::vector<platform::Path>>& paths);
     void TouchChk_Click();
     void ToolTipCheck_Click();
     void Image1_Click();

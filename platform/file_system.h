@@ -12,9 +12,15 @@ namespace tolvane::platform {
 
 // One entry of a folder listing.
 struct DirEntry {
-    Path name;            // the entry's name alone, without the folder part
+    Path name;              // the entry's name alone, without the folder part
     bool isFolder = false;  // a folder, or a link that leads to one
     bool isLink = false;    // a symbolic link or other reparse point: never entered by a scan
+};
+
+// What the refresh shows of an entry.
+struct EntryFacts {
+    AttributeWord attributes = 0;
+    FileTime lastWrite{};
 };
 
 // Everything the program reads from or changes on the user's files and
@@ -42,6 +48,10 @@ public:
     // local time in a spring-forward gap moves forward by the gap; a repeated
     // autumn hour means its first occurrence.
     virtual Status writeLastWriteTime(const Path& path, const LocalDateTime& local) = 0;
+
+    // The attribute word and the last-write time together; a failure of
+    // either fails the whole. Backends may answer from a single query.
+    virtual Result<EntryFacts> readFacts(const Path& path);
 
     // Every entry of the folder, read to the end, in the order the system
     // lists them; "." and ".." are left out.

@@ -5,6 +5,26 @@ namespace tolvane::worklist {
 namespace {
 
 constexpr const char* kEmptyListHint = "Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ...";
+constexpr const char* kNoFileNames = "Bitte nur Datei- und Verzeichnisnamen in die Liste ziehen.";
+constexpr const char* kFilling = "Die Liste wird aufgefüllt: ";
+constexpr const char* kIntakeDone = "Eintragung beendet";
+constexpr std::uint16_t kYieldEvery = 64;
+
+bool hasQuestionMark(const platform::Path& path) {
+    return path.native().find(platform::Path::value_type('?')) != platform::Path::string_type::npos;
+}
+
+// A network path (two leading separators) that is more than a bare root.
+bool isNetworkFolder(const platform::Path& path) {
+    const auto& text = path.native();
+    const auto separator = platform::Path::preferred_separator;
+    return text.size() > 2 && text[0] == separator && text[1] == separator && path.has_relative_path();
+}
+
+bool beginsWithDot(const platform::Path& name) {
+    const auto& text = name.native();
+    return !text.empty() && text.front() == platform::Path::value_type('.');
+}
 
 // Restores the default pointer however the pass ends.
 class BusyPointer {
@@ -21,8 +41,8 @@ private:
 }  // namespace
 
 std::string statisticsText(std::size_t entries, std::size_t selected) {
-    return std::to_string(entries) + (entries == 1 ? " Datei" : " Dateien") + ", davon " + std::to_string(selected) +
-           " ausgewählt";
+    return std::to_string(entries) + (entries == 1 ? " Datei" : " Dateien") + ", davon " +
+           std::to_string(selected) + " ausgewählt";
 }
 
 WorkList::WorkList(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
@@ -38,21 +58,16 @@ Summary WorkList::ChkSituation(bool touchChecked) {
         const bool selected = m_rows.isSelected(row);
         if (selected)
             ++summary.selected;
-        // The time first: an entry that is gone fails before its letters are touched.
-        auto time = m_fs.readLastWriteTime(path);
-        if (!time) {
-            m_rows.setFailure(row, time.failure());
+        const auto facts = m_fs.readFacts(path);
+        if (!facts) {
+            m_rows.setFailure(row, facts.failure());
             continue;
         }
-        auto word = m_fs.readAttributes(path);
-        if (!word) {
-            m_rows.setFailure(row, word.failure());
-            continue;
-        }
-        m_rows.setFacts(row, word.value(), time.value());
+        const platform::AttributeWord word = facts.value().attributes;
+        m_rows.setFacts(row, word, facts.value().lastWrite);
         if (selected) {
             for (std::size_t box = 0; box < kBoxAttributes.size(); ++box) {
-                if ((word.value() & kBoxAttributes[box]) != 0)
+                if ((word & kBoxAttributes[box]) != 0)
                     ++summary.attributeCounts[box];
             }
         }
@@ -74,6 +89,147 @@ Summary WorkList::ChkSituation(bool touchChecked) {
     return summary;
 }
 
+void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names) {
+    if (!names) {
+        m_ui.showMessage(kNoFileNames, platform::UserInterface::Icon::Information);
+        return;
+    }
+    if (m_intakeRunning)
+        return;
+    m_intakeRunning = true;
+    m_rows.setSorted(false);
+    m_progress.setMinimum(0);
+    m_progress.setValue(0);
+    m_progress.setMaximum(static_cast<std::int64_t>(names->size()));
+    m_ui.setBusy(true);
+
+    for (std::size_t i = 0; i < names->size() && !m_stopRequested; ++i) {
+        m_progress.setValue(static_cast<std::int64_t>(i + 1));
+        const platform::Path& name = (*names)[i];
+        if (hasQuestionMark(name)) {
+            m_ui.showMessage("Der Verzeichnisname '" + platform::displayText(name) + "'\n" +
+                                 "enthält ungültige Zeichen und wird daher nicht berücksichtigt.",
+                             platform::UserInterface::Icon::None);
+            continue;
+        }
+        const auto word = m_fs.readAttributes(name);
+        if (!word)
+            continue;  // vanished since the drop, or unreadable: nothing to list
+        const bool folder = (word.value() & platform::attr::kDirectory) != 0;
+        const bool link = (word.value() & platform::attr::kReparsePoint) != 0;
+        if (!folder || link) {
+            AddToList(name, folder);
+            continue;
+        }
+        if (isNetworkFolder(name))
+            AddToList(name, true);
+        ScanFolder(name, true);
+        // The scan results are read once; moving them out keeps a large drop's memory down.
+        for (platform::Path& file : m_foundFiles) {
+            if (m_stopRequested)
+                break;
+            AddToList(std::move(file), false);
+        }
+        for (platform::Path& folderPath : m_foundFolders) {
+            if (m_stopRequested)
+                break;
+            AddToList(std::move(folderPath), true);
+        }
+        m_foundFiles.clear();
+        m_foundFolders.clear();
+    }
+
+    m_progress.setValue(0);
+    m_intakeRunning = false;
+    if (m_stopRequested) {
+        m_ui.setBusy(false);
+        return;
+    }
+    m_rows.setSorted(true);
+    UserInfo(kIntakeDone);
+    m_ui.setBusy(false);
+    if (m_refresh)
+        m_refresh();
+    else
+        ChkSituation(false);
+}
+
+void WorkList::AddToList(platform::Path path, std::optional<bool> knownFolder) {
+    if (m_rows.contains(path))
+        return;
+    bool folder = false;
+    if (knownFolder) {
+        folder = *knownFolder;
+    } else {
+        const auto word = m_fs.readAttributes(path);
+        if (!word)
+            return;
+        folder = (word.value() & platform::attr::kDirectory) != 0;
+    }
+    UserInfo(kFilling + platform::displayText(path));
+    m_rows.addAtTop(std::move(path), folder);
+    m_addCounter = static_cast<std::uint16_t>((m_addCounter + 1) % kYieldEvery);
+    if (m_addCounter == 0)
+        m_ui.processPendingEvents();
+}
+
+void WorkList::ScanFolder(const platform::Path& path, bool topLevel) {
+    if (topLevel) {
+        m_foundFiles.clear();
+        m_foundFolders.clear();
+    }
+    // Each level's pending subfolders, entered from the last one listed to the
+    // first; a stack of its own instead of recursion, so no depth can overflow.
+    std::vector<std::vector<platform::Path>> pending;
+    const auto listOne = [this, &pending](const platform::Path& folder) {
+        std::vector<platform::Path> subfolders;
+        const auto entries = m_fs.listFolder(folder);
+        if (entries) {
+            for (const platform::DirEntry& entry : entries.value()) {
+                if (beginsWithDot(entry.name))
+                    continue;
+                platform::Path full = folder / entry.name;
+                if (!entry.isFolder) {
+                    m_foundFiles.push_back(std::move(full));
+                    continue;
+                }
+                // A link to a folder is listed, never entered: every scan ends.
+                if (!entry.isLink)
+                    subfolders.push_back(full);
+                m_foundFolders.push_back(std::move(full));
+            }
+            m_ui.processPendingEvents();
+        }
+        pending.push_back(std::move(subfolders));
+    };
+
+    listOne(path);
+    while (!pending.empty() && !m_stopRequested) {
+        std::vector<platform::Path>& level = pending.back();
+        if (level.empty()) {
+            pending.pop_back();
+            continue;
+        }
+        const platform::Path next = std::move(level.back());
+        level.pop_back();
+        listOne(next);
+    }
+}
+
+void WorkList::Liste_ColumnClick(int position) {
+    if (position == m_lastSortColumn) {
+        m_rows.setSortOrder(m_rows.sortOrder() == platform::ListRows::SortOrder::Ascending
+                                ? platform::ListRows::SortOrder::Descending
+                                : platform::ListRows::SortOrder::Ascending);
+        return;
+    }
+    if (position < 1 || position > platform::ListRows::kColumnCount)
+        return;
+    m_lastSortColumn = position;
+    m_rows.setSortKey(static_cast<platform::ListRows::Column>(position - 1));
+    m_rows.setSorted(true);
+}
+
 void WorkList::ListeSelect(int mode) {
     switch (mode) {
         case 0:
@@ -90,10 +246,16 @@ void WorkList::ListeSelect(int mode) {
     }
 }
 
-void WorkList::ClearAllSelectedItems() { m_rows.removeSelected(); }
+void WorkList::ClearAllSelectedItems() {
+    m_rows.removeSelected();
+}
 
-void WorkList::UserInfo(const std::string& text) { m_status.setPanelText(platform::StatusBar::kHints, text); }
+void WorkList::UserInfo(const std::string& text) {
+    m_status.setPanelText(platform::StatusBar::kHints, text);
+}
 
-void WorkList::UserInfoLeereListe() { UserInfo(kEmptyListHint); }
+void WorkList::UserInfoLeereListe() {
+    UserInfo(kEmptyListHint);
+}
 
 }  // namespace tolvane::worklist

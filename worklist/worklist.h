@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/list_rows.h"
@@ -25,9 +28,9 @@ struct Summary {
     std::size_t selected = 0;
     std::array<std::size_t, 4> attributeCounts{};  // selected entries carrying R, A, S, H
     std::array<BoxState, 4> boxes{};               // R, A, S, H
-    bool selection = false;                        // enables "Aus&gew. löschen", "&Start", the boxes, the time switch
-    bool dateFieldsEnabled = false;                // the selection and the time switch ticked
-    std::string statistics;                        // panel 1, e.g. "2 Dateien, davon 1 ausgewählt"
+    bool selection = false;          // enables "Aus&gew. löschen", "&Start", the boxes, the time switch
+    bool dateFieldsEnabled = false;  // the selection and the time switch ticked
+    std::string statistics;          // panel 1, e.g. "2 Dateien, davon 1 ausgewählt"
 };
 
 // "n Datei(en), davon s ausgewählt".
@@ -39,6 +42,38 @@ class WorkList {
 public:
     WorkList(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
              platform::UserInterface& ui, platform::FileSystem& fs);
+
+    // Runs the window's refresh (ChkSituation and showing its summary); the
+    // intake calls it at its end. Without one, the intake refreshes the rows
+    // and the statistics alone.
+    void setRefreshHandler(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+
+    // Takes in a drop: `names` are the dropped paths in the order given, or
+    // nullopt when the drop carried no list of file names. Adds every dropped
+    // file, expands every dropped folder, then sorts and refreshes. A drop that
+    // arrives while another is being taken in is refused.
+    void takeDrop(const std::optional<std::vector<platform::Path>>& names);
+    bool intakeRunning() const { return m_intakeRunning; }
+    // Makes a running intake stop at its next pause (the window is closing).
+    void requestStop() { m_stopRequested = true; }
+
+    // Adds `path` as a selected row at the top unless it is listed already.
+    // `knownFolder` saves a query where the caller has just read the type.
+    void AddToList(platform::Path path, std::optional<bool> knownFolder = std::nullopt);
+    std::uint16_t addCounter() const { return m_addCounter; }
+
+    // Lists everything below `path` into FoundFiles and FoundFolders (emptied
+    // first when `topLevel`): a folder's listing in the system's order, its
+    // subfolders entered last-listed first; names beginning with "." skipped;
+    // links listed but never entered.
+    void ScanFolder(const platform::Path& path, bool topLevel);
+    const std::vector<platform::Path>& FoundFiles() const { return m_foundFiles; }
+    const std::vector<platform::Path>& FoundFolders() const { return m_foundFolders; }
+
+    // A click on the header at `position` (1-based): the same column again
+    // reverses the order, another one sorts by it in the order in force.
+    void Liste_ColumnClick(int position);
+    int lastSortColumn() const { return m_lastSortColumn; }
 
     // Re-reads every row's time and attributes from the disk and derives the
     // window's state; writes the statistics into status panel 1. A row that
@@ -62,6 +97,14 @@ private:
     platform::ProgressBar& m_progress;
     platform::UserInterface& m_ui;
     platform::FileSystem& m_fs;
+    std::function<void()> m_refresh;
+
+    bool m_intakeRunning = false;
+    bool m_stopRequested = false;
+    std::uint16_t m_addCounter = 0;  // rows added modulo 64, never reset
+    int m_lastSortColumn = 0;        // 0: no column clicked yet
+    std::vector<platform::Path> m_foundFiles;
+    std::vector<platform::Path> m_foundFolders;
 };
 
 }  // namespace tolvane::worklist

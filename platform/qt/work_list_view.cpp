@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include "platform/list_rows.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/work_list_model.h"
+#include "platform/uri_list.h"
 
 namespace tolvane::platform {
 namespace {
@@ -28,6 +33,10 @@ WorkListView::WorkListView(QWidget* parent) : QTreeView(parent) {
     setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    // Anything may be dropped: what is not a list of file names is answered with a hint.
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
 
     QHeaderView* head = header();
     head->setSectionsClickable(true);
@@ -75,6 +84,50 @@ void WorkListView::mouseReleaseEvent(QMouseEvent* event) {
         m_pressed = false;
         Q_EMIT listClicked();
     }
+}
+
+std::optional<std::vector<Path>> WorkListView::droppedPaths(const QMimeData& data) {
+    static const QString kUriList = QStringLiteral("text/uri-list");
+    if (!data.hasFormat(kUriList))
+        return std::nullopt;
+    const QByteArray bytes = data.data(kUriList);
+    std::vector<Path> paths =
+        localPathsFromUriList(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (paths.empty())
+        return std::nullopt;
+    return paths;
+}
+
+void WorkListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_acceptsDrops && !m_acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    // Copy, never move: the source must not delete what it dragged here.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void WorkListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_acceptsDrops && !m_acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void WorkListView::dropEvent(QDropEvent* event) {
+    if (m_acceptsDrops && !m_acceptsDrops()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    auto paths = droppedPaths(*event->mimeData());
+    // The intake lets events run; it must not run inside the drag's own event.
+    QMetaObject::invokeMethod(
+        this, [this, paths = std::move(paths)] { Q_EMIT dropped(paths); }, Qt::QueuedConnection);
 }
 
 }  // namespace tolvane::platform

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <QTreeView>
+
+#include "platform/path.h"
+
+class QMimeData;
 
 namespace tolvane::platform {
 
@@ -20,20 +28,35 @@ public:
     void setWorkListModel(WorkListModel* model);
     void setModel(QAbstractItemModel* model) override;
 
+    // The local paths a drop names, in the order given; nullopt when the drop
+    // carries no list of file names. Reads the raw text/uri-list bytes, so
+    // names that are not valid UTF-8 keep every byte.
+    static std::optional<std::vector<Path>> droppedPaths(const QMimeData& data);
+
+    // While this answers false, drags are refused (a drop is being taken in).
+    void setDropGate(std::function<bool()> acceptsDrops) { m_acceptsDrops = std::move(acceptsDrops); }
+
 Q_SIGNALS:
     // A click on the header of the column at 1-based position `position1Based`.
     void columnClicked(int position1Based);
     // A mouse click in the list, after it has updated the selection.
     void listClicked();
+    // Something was dropped on the list; `paths` as droppedPaths() gives them.
+    // Sent after the drop has finished, so the source is never kept waiting.
+    void dropped(const std::optional<std::vector<tolvane::platform::Path>>& paths);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyColumnWidths();
 
     bool m_pressed = false;
+    std::function<bool()> m_acceptsDrops;
 };
 
 }  // namespace tolvane::platform

@@ -1,5 +1,9 @@
 // The main window on the offscreen platform: its state right after start, its
 // controls, and the dispatch of the command buttons.
+#include "main_window/form1.h"
+
+#include <memory>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,10 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
-#include <memory>
 
 #include "main_window/application.h"
-#include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/twips.h"
 #include "tests/support/fixed_clock.h"
@@ -24,7 +26,8 @@ using tolvane::platform::StatusBar;
 
 namespace {
 
-const QString kEmptyListHint = QStringLiteral("Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ...");
+const QString kEmptyListHint =
+    QStringLiteral("Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ...");
 
 }  // namespace
 
@@ -33,7 +36,8 @@ class Form1Test : public QObject {
 
 private:
     std::unique_ptr<tolvane::platform::FileSystem> m_fs = tolvane::platform::makeNativeFileSystem();
-    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional = tolvane::platform::makeNativeRegionalFormat();
+    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
+        tolvane::platform::makeNativeRegionalFormat();
     tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
 
     std::unique_ptr<Form1> makeWindow() {
@@ -89,7 +93,8 @@ private Q_SLOTS:
         for (int index = 0; index < 6; ++index) {
             auto* field = child<QLineEdit>(*window, QStringLiteral("DateTime_%1").arg(index));
             QCOMPARE(field->text(), moment[index]);
-            QCOMPARE(record.at(static_cast<std::size_t>(index)), expected.at(static_cast<std::size_t>(index)));
+            QCOMPARE(record.at(static_cast<std::size_t>(index)),
+                     expected.at(static_cast<std::size_t>(index)));
             QVERIFY(!field->isEnabled());
         }
 
@@ -101,10 +106,10 @@ private Q_SLOTS:
                                       QStringLiteral("TouchChk")};
         for (const QString& name : disabled)
             QVERIFY2(!child<QWidget>(*window, name)->isEnabled(), qPrintable(name));
-        const QStringList enabled = {QStringLiteral("Btn_0"), QStringLiteral("Btn_1"),  QStringLiteral("Btn_2"),
-                                     QStringLiteral("Btn_3"), QStringLiteral("Btn_5"),  QStringLiteral("Btn_9"),
-                                     QStringLiteral("Btn_10"), QStringLiteral("ToolTipCheck"),
-                                     QStringLiteral("Liste")};
+        const QStringList enabled = {
+            QStringLiteral("Btn_0"),  QStringLiteral("Btn_1"),        QStringLiteral("Btn_2"),
+            QStringLiteral("Btn_3"),  QStringLiteral("Btn_5"),        QStringLiteral("Btn_9"),
+            QStringLiteral("Btn_10"), QStringLiteral("ToolTipCheck"), QStringLiteral("Liste")};
         for (const QString& name : enabled)
             QVERIFY2(child<QWidget>(*window, name)->isEnabled(), qPrintable(name));
 
@@ -112,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(child<QWidget>(*window, QStringLiteral("ToolTipCheck"))->toolTip(),
                  QStringLiteral("Schaltet die automatischen Hinweise ein oder aus"));
         QCOMPARE(child<QWidget>(*window, QStringLiteral("Image1"))->toolTip(),
-                 QStringLiteral("Klicken Sie hier, um noch mehr interessante Orbisto-Programme kennenzulernen ..."));
+                 QStringLiteral(
+                     "Klicken Sie hier, um noch mehr interessante Orbisto-Programme kennenzulernen ..."));
         QVERIFY(child<QWidget>(*window, QStringLiteral("Btn_8"))->toolTip().isEmpty());
 
         auto* bar = child<QProgressBar>(*window, QStringLiteral("Bar"));
@@ -121,7 +127,8 @@ private Q_SLOTS:
 
     void disabledDateFieldsTakeTheFrameColour() {
         auto window = makeWindow();
-        const QColor frame = child<QGroupBox>(*window, QStringLiteral("Frame1"))->palette().color(QPalette::Window);
+        const QColor frame =
+            child<QGroupBox>(*window, QStringLiteral("Frame1"))->palette().color(QPalette::Window);
         auto* field = child<QLineEdit>(*window, QStringLiteral("DateTime_3"));
         QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Base), frame);
     }
@@ -131,26 +138,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("accessible");
         QTest::addColumn<QRect>("twips");
-        QTest::newRow("Btn_1") << "Btn_1" << "Alle aus&wählen" << "Alle auswählen" << QRect(120, 3600, 1395, 312);
-        QTest::newRow("Btn_2") << "Btn_2" << "&Keine Auswahl" << "Keine Auswahl" << QRect(1620, 3600, 1395, 312);
-        QTest::newRow("Btn_3") << "Btn_3" << "Ausw. &umkehren" << "Ausw. umkehren" << QRect(3120, 3600, 1395, 312);
-        QTest::newRow("Btn_4") << "Btn_4" << "Aus&gew. löschen" << "Ausgew. löschen" << QRect(6180, 3600, 1395, 312);
-        QTest::newRow("Btn_0") << "Btn_0" << "Liste l&öschen" << "Liste löschen" << QRect(7680, 3600, 1455, 312);
-        QTest::newRow("Btn_8") << "Btn_8" << "&Start" << "Start" << QRect(7680, 240, 1455, 375);
-        QTest::newRow("Btn_10") << "Btn_10" << "H&ilfe" << "Hilfe" << QRect(7680, 720, 675, 315);
-        QTest::newRow("Btn_5") << "Btn_5" << "&Info" << "Info" << QRect(8460, 720, 675, 315);
-        QTest::newRow("Btn_9") << "Btn_9" << "&Ende" << "Ende" << QRect(7680, 1140, 1455, 315);
-        QTest::newRow("AttribChk_1") << "AttribChk_1" << "&R - schreibgeschützt" << "R - schreibgeschützt"
-                                     << QRect(180, 300, 1875, 195);
-        QTest::newRow("AttribChk_2") << "AttribChk_2" << "&A - zu archivieren" << "A - zu archivieren"
-                                     << QRect(180, 600, 1575, 195);
-        QTest::newRow("AttribChk_3") << "AttribChk_3" << "&S - systembezogen" << "S - systembezogen"
-                                     << QRect(180, 900, 1815, 195);
-        QTest::newRow("AttribChk_4") << "AttribChk_4" << "&H - versteckt" << "H - versteckt"
-                                     << QRect(180, 1200, 1575, 195);
-        QTest::newRow("TouchChk") << "TouchChk" << "Datum und Zeit ändern" << "Datum und Zeit ändern"
-                                  << QRect(2280, 240, 1935, 315);
-        QTest::newRow("ToolTipCheck") << "ToolTipCheck" << "Automatische Hinweis&texte"
+        QTest::newRow("Btn_1") << "Btn_1"
+                               << "Alle aus&wählen"
+                               << "Alle auswählen" << QRect(120, 3600, 1395, 312);
+        QTest::newRow("Btn_2") << "Btn_2"
+                               << "&Keine Auswahl"
+                               << "Keine Auswahl" << QRect(1620, 3600, 1395, 312);
+        QTest::newRow("Btn_3") << "Btn_3"
+                               << "Ausw. &umkehren"
+                               << "Ausw. umkehren" << QRect(3120, 3600, 1395, 312);
+        QTest::newRow("Btn_4") << "Btn_4"
+                               << "Aus&gew. löschen"
+                               << "Ausgew. löschen" << QRect(6180, 3600, 1395, 312);
+        QTest::newRow("Btn_0") << "Btn_0"
+                               << "Liste l&öschen"
+                               << "Liste löschen" << QRect(7680, 3600, 1455, 312);
+        QTest::newRow("Btn_8") << "Btn_8"
+                               << "&Start"
+                               << "Start" << QRect(7680, 240, 1455, 375);
+        QTest::newRow("Btn_10") << "Btn_10"
+                                << "H&ilfe"
+                                << "Hilfe" << QRect(7680, 720, 675, 315);
+        QTest::newRow("Btn_5") << "Btn_5"
+                               << "&Info"
+                               << "Info" << QRect(8460, 720, 675, 315);
+        QTest::newRow("Btn_9") << "Btn_9"
+                               << "&Ende"
+                               << "Ende" << QRect(7680, 1140, 1455, 315);
+        QTest::newRow("AttribChk_1") << "AttribChk_1"
+                                     << "&R - schreibgeschützt"
+                                     << "R - schreibgeschützt" << QRect(180, 300, 1875, 195);
+        QTest::newRow("AttribChk_2") << "AttribChk_2"
+                                     << "&A - zu archivieren"
+                                     << "A - zu archivieren" << QRect(180, 600, 1575, 195);
+        QTest::newRow("AttribChk_3") << "AttribChk_3"
+                                     << "&S - systembezogen"
+                                     << "S - systembezogen" << QRect(180, 900, 1815, 195);
+        QTest::newRow("AttribChk_4") << "AttribChk_4"
+                                     << "&H - versteckt"
+                                     << "H - versteckt" << QRect(180, 1200, 1575, 195);
+        QTest::newRow("TouchChk") << "TouchChk"
+                                  << "Datum und Zeit ändern"
+                                  << "Datum und Zeit ändern" << QRect(2280, 240, 1935, 315);
+        QTest::newRow("ToolTipCheck") << "ToolTipCheck"
+                                      << "Automatische Hinweis&texte"
                                       << "Automatische Hinweistexte" << QRect(4620, 660, 2895, 195);
         QTest::newRow("DateTime_3") << "DateTime_3" << QString() << "Tag" << QRect(2880, 660, 315, 285);
         QTest::newRow("DateTime_4") << "DateTime_4" << QString() << "Monat" << QRect(3180, 660, 315, 285);
@@ -161,8 +192,10 @@ private Q_SLOTS:
         QTest::newRow("Liste") << "Liste" << QString() << "Bearbeitungsliste" << QRect(120, 240, 9015, 3255);
         QTest::newRow("Bar") << "Bar" << QString() << QString() << QRect(4620, 240, 2955, 315);
         QTest::newRow("Image1") << "Image1" << QString() << QString() << QRect(4620, 960, 2955, 480);
-        QTest::newRow("Frame1") << "Frame1" << "Bearbeitungsliste" << QString() << QRect(60, 0, 9255, 4095);
-        QTest::newRow("Frame2") << "Frame2" << "Steuerung" << QString() << QRect(60, 4200, 9255, 1575);
+        QTest::newRow("Frame1") << "Frame1"
+                                << "Bearbeitungsliste" << QString() << QRect(60, 0, 9255, 4095);
+        QTest::newRow("Frame2") << "Frame2"
+                                << "Steuerung" << QString() << QRect(60, 4200, 9255, 1575);
         QTest::newRow("Status") << "Status" << QString() << QString() << QRect(0, 5850, 9375, 255);
     }
 
@@ -187,7 +220,8 @@ private Q_SLOTS:
     void windowHasItsFixedClientSize() {
         auto window = makeWindow();
         const qreal dpi = window->logicalDpiX();
-        const QSize size(tolvane::platform::twipsToPixels(9375, dpi), tolvane::platform::twipsToPixels(6105, dpi));
+        const QSize size(tolvane::platform::twipsToPixels(9375, dpi),
+                         tolvane::platform::twipsToPixels(6105, dpi));
         QCOMPARE(window->size(), size);
         QCOMPARE(window->minimumSize(), size);
         QCOMPARE(window->maximumSize(), size);
@@ -231,10 +265,12 @@ private Q_SLOTS:
         const QString kept = QStringLiteral("vorher");
         const QList<bool> pattern = {true, false, true, true, false};
         QTest::newRow("0 clears the list") << 0 << pattern << QList<bool>{} << true << kEmptyListHint;
-        QTest::newRow("1 selects all") << 1 << pattern << QList<bool>{true, true, true, true, true} << true << kept;
-        QTest::newRow("2 selects none") << 2 << pattern << QList<bool>{false, false, false, false, false} << true
-                                        << kept;
-        QTest::newRow("3 inverts") << 3 << pattern << QList<bool>{false, true, false, false, true} << true << kept;
+        QTest::newRow("1 selects all")
+            << 1 << pattern << QList<bool>{true, true, true, true, true} << true << kept;
+        QTest::newRow("2 selects none")
+            << 2 << pattern << QList<bool>{false, false, false, false, false} << true << kept;
+        QTest::newRow("3 inverts") << 3 << pattern << QList<bool>{false, true, false, false, true} << true
+                                   << kept;
         QTest::newRow("4 removes the selected") << 4 << pattern << QList<bool>{false, false} << true << kept;
         QTest::newRow("6 does nothing") << 6 << pattern << pattern << false << kept;
         QTest::newRow("7 does nothing") << 7 << pattern << pattern << false << kept;

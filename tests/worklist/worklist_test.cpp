@@ -3,7 +3,6 @@
 #include "worklist/worklist.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(!f.view.isSortingEnabled());
         QCOMPARE(f.view.selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(f.view.selectionBehavior(), QAbstractItemView::SelectRows);
-        QVERIFY(!f.view.acceptDrops());
+        QVERIFY(f.view.acceptDrops());
 
         const int twips[] = {800, 5000, 300, 300, 300, 300, 1900};
         for (int column = 0; column < 7; ++column) {

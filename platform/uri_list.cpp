@@ -1,0 +1,122 @@
+#include "platform/uri_list.h"
+
+#include <string>
+
+namespace tolvane::platform {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (a != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return bytes;
+}
+
+// The decoded bytes as a native path: bytes as they are on POSIX; UTF-8 on
+// Windows, where file URIs carry UTF-8 and names are UTF-16.
+Path nativePath(const std::string& bytes) {
+#ifdef _WIN32
+    std::u8string utf8(bytes.begin(), bytes.end());
+    return Path(utf8).make_preferred();
+#else
+    return Path(bytes);
+#endif
+}
+
+}  // namespace
+
+std::optional<Path> localPathFromFileUri(std::string_view uri) {
+    if (!startsWithNoCase(uri, "file:"))
+        return std::nullopt;
+    std::string_view rest = uri.substr(5);
+    std::string_view host;
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        host = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    }
+    // A query or fragment is no part of a file name.
+    if (rest.find_first_of("?#") != std::string_view::npos)
+        rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.empty() || rest.front() != '/')
+        return std::nullopt;
+    auto bytes = percentDecode(rest);
+    if (!bytes || bytes->find('\0') != std::string::npos)
+        return std::nullopt;
+#ifdef _WIN32
+    // file:///C:/x names C:\x; file://server/share names \\server\share.
+    if (host.empty() || startsWithNoCase(host, "localhost")) {
+        if (bytes->size() >= 3 && (*bytes)[2] == ':')
+            bytes->erase(0, 1);
+        return nativePath(*bytes);
+    }
+    auto hostBytes = percentDecode(host);
+    if (!hostBytes)
+        return std::nullopt;
+    return nativePath("//" + *hostBytes + *bytes);
+#else
+    // Only names on this machine can be opened as they stand.
+    if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, "localhost")))
+        return std::nullopt;
+    return nativePath(*bytes);
+#endif
+}
+
+std::vector<Path> localPathsFromUriList(std::string_view uriList) {
+    std::vector<Path> paths;
+    std::size_t start = 0;
+    while (start < uriList.size()) {
+        std::size_t end = uriList.find('\n', start);
+        if (end == std::string_view::npos)
+            end = uriList.size();
+        std::string_view line = uriList.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (auto path = localPathFromFileUri(line))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/path.h"
+
+namespace tolvane::platform {
+
+// The local paths named by a text/uri-list (RFC 2483) as file managers send
+// it on a drop, in the order given. Each file URI is percent-decoded byte by
+// byte, so a name that is not valid UTF-8 reaches exactly the file it names.
+// Comment lines and URIs that name no local file are left out.
+std::vector<Path> localPathsFromUriList(std::string_view uriList);
+
+// The local path of one file URI ("file:///a/b", "file://localhost/a/b");
+// nullopt for any other URI or a malformed escape.
+std::optional<Path> localPathFromFileUri(std::string_view uri);
+
+}  // namespace tolvane::platform

@@ -1,0 +1,157 @@
+// A real drop of a temporary tree on the real window, offscreen: rows, order,
+// selection, status texts, progress and the boxes afterwards.
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include "main_window/form1.h"
+#include "platform/qt/qt_status_bar.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/temp_dir.h"
+
+using tolvane::main_window::Form1;
+using tolvane::platform::Path;
+using tolvane::platform::StatusBar;
+
+namespace {
+
+// The bytes a file manager sends for a path: every byte outside the unreserved set percent-encoded.
+QByteArray fileUri(const Path& path) {
+    const std::string& bytes = path.native();
+    return "file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+}
+
+}  // namespace
+
+class Form1DropTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<tolvane::platform::FileSystem> m_fs = tolvane::platform::makeNativeFileSystem();
+    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
+        tolvane::platform::makeNativeRegionalFormat();
+    tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
+
+    static void drop(Form1& window, QMimeData& data) {
+        auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        // Never a move: the source must keep its files.
+        QCOMPARE(event.dropAction(), Qt::CopyAction);
+    }
+
+    static QString panel(Form1& window, StatusBar::Panel which) {
+        auto* status = window.findChild<tolvane::platform::QtStatusBar*>(QStringLiteral("Status"));
+        return QString::fromStdString(status->panelText(which));
+    }
+
+private Q_SLOTS:
+    void droppedTreeBecomesSortedSelectedRows() {
+        const tolvane::test::TempDir dir;
+        const Path hidden = dir.makeFile("D/versteckt.txt");
+        const Path readOnly = dir.makeFile("D/E/schreibgeschuetzt.txt");
+        const Path odd = dir.makeFile("D/\xff.txt");
+        dir.makeFile("D/.punkt");
+        const Path loose = dir.makeFile("lose.txt");
+        std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
+        QVERIFY(m_fs->writeAttributes(hidden,
+                                      tolvane::platform::attr::kHidden | tolvane::platform::attr::kArchive)
+                    .ok());
+        QVERIFY(m_fs->writeAttributes(readOnly,
+                                      tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
+                    .ok());
+
+        Form1 window({*m_fs, m_clock, *m_regional});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"),
+                     fileUri(dir.path() / "D") + "\r\n" + fileUri(loose) + "\r\n");
+        drop(window, data);
+
+        QTRY_COMPARE(panel(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        auto& rows = window.rows();
+        QCOMPARE(rows.count(), std::size_t{6});  // 4 files, E and the link; not D, not .punkt
+        QVERIFY(rows.contains(odd));
+        QVERIFY(rows.contains(dir.path() / "D/E/schleife"));
+        QVERIFY(!rows.contains(dir.path() / "D"));
+        for (std::size_t row = 0; row < rows.count(); ++row)
+            QVERIFY(rows.isSelected(row));
+        // Sorted by "Typ" ascending at the end: the files before the folders.
+        QVERIFY(!rows.isFolder(0));
+        QVERIFY(rows.isFolder(rows.count() - 1));
+        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("6 Dateien, davon 6 ausgewählt"));
+        QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("Bar"))->value(), 0);
+        // Some of the selected entries are read-only and some hidden: grey; none is a system entry.
+        QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->checkState(),
+                 Qt::PartiallyChecked);
+        QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_4"))->checkState(),
+                 Qt::PartiallyChecked);
+        QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_3"))->checkState(), Qt::Unchecked);
+        QVERIFY(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->isEnabled());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void dropWithoutFileNamesShowsTheHintOnly() {
+        Form1 window({*m_fs, m_clock, *m_regional});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The box appears once the drop has been handed on: look for it until it is there.
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr)
+                return;
+            shown = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            box->close();
+        });
+        closer.start(10);
+        QMimeData data;
+        data.setText(QStringLiteral("nur Text"));
+        drop(window, data);
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, QStringLiteral("Bitte nur Datei- und Verzeichnisnamen in die Liste ziehen."));
+        QCOMPARE(window.rows().count(), std::size_t{0});
+        QCOMPARE(panel(window, StatusBar::kHints),
+                 QStringLiteral("Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ..."));
+    }
+
+    void columnClickSortsAndReverses() {
+        const tolvane::test::TempDir dir;
+        Form1 window({*m_fs, m_clock, *m_regional});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const char* name : {"b", "c", "a"})
+            window.rows().addAtTop(dir.makeFile(name), false);
+        auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
+        const auto click = [list](int column) {
+            const QRect section(list->header()->sectionViewportPosition(column), 0,
+                                list->header()->sectionSize(column), list->header()->height());
+            QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, section.center());
+        };
+        click(1);
+        QCOMPARE(window.rows().path(0).filename().string(), std::string("a"));
+        click(1);
+        QCOMPARE(window.rows().path(0).filename().string(), std::string("c"));
+        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("3 Dateien, davon 3 ausgewählt"));
+    }
+};
+
+QTEST_MAIN(Form1DropTest)
+#include "form1_drop_test.moc"
