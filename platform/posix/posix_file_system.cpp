@@ -60,7 +60,12 @@ bool modeSaysReadOnly(const struct stat& st) {
 
 // The xattr's value; nullopt when the path has none or the file system keeps none.
 Result<std::optional<std::string>> getXattr(const Path& path, const char* name) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // The flags' values are small: one call answers nearly always.
+    char buffer[256];
+    const ssize_t quick = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
+    if (quick >= 0)
+        return std::optional<std::string>(std::string(buffer, static_cast<std::size_t>(quick)));
+    for (int attempt = 0; errno == ERANGE && attempt < 4; ++attempt) {
         const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
         if (size < 0)
             break;
@@ -226,10 +231,37 @@ Result<PosixFileSystem::Stored> PosixFileSystem::readStored(const Path& path, St
 
 // ---- Attributes ------------------------------------------------------------
 
+Result<PosixFileSystem::Store> PosixFileSystem::storeFor(const Path& path, const struct stat& st) {
+    // A device keeps its file system while mounted; asking once a second spares
+    // a statfs per entry on long lists and still sees a medium changed under the path.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_storeCache && m_storeCache->device == st.st_dev &&
+        now - m_storeCache->asked < std::chrono::seconds(1))
+        return m_storeCache->store;
+    const auto store = storeOf(path);
+    if (store)
+        m_storeCache = StoreCache{st.st_dev, store.value(), now};
+    return store;
+}
+
 Result<AttributeWord> PosixFileSystem::readAttributes(const Path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return lastFailure();
+    return attributesOf(path, st);
+}
+
+Result<EntryFacts> PosixFileSystem::readFacts(const Path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return lastFailure();
+    const auto word = attributesOf(path, st);
+    if (!word)
+        return word.failure();
+    return EntryFacts{word.value(), FileTime{std::chrono::seconds{st.st_mtim.tv_sec}}};
+}
+
+Result<AttributeWord> PosixFileSystem::attributesOf(const Path& path, const struct stat& st) {
     AttributeWord word = isDotName(path) ? attr::kHidden : 0;
     if (S_ISLNK(st.st_mode)) {
         // A link is an entry of its own; what it leads to only decides the folder bit.
@@ -245,7 +277,7 @@ Result<AttributeWord> PosixFileSystem::readAttributes(const Path& path) {
     if (modeSaysReadOnly(st))
         word |= attr::kReadOnly;
 
-    const auto store = storeOf(path);
+    const auto store = storeFor(path, st);
     if (!store)
         return store.failure();
     const auto stored = readStored(path, store.value(), folder);
@@ -261,7 +293,7 @@ Status PosixFileSystem::writeAttributes(const Path& path, AttributeWord word) {
         return lastFailure();
 
     const bool link = S_ISLNK(st.st_mode);
-    const auto store = link ? Result<Store>(Store::kDosAttrib) : storeOf(path);
+    const auto store = link ? Result<Store>(Store::kDosAttrib) : storeFor(path, st);
     if (!store)
         return store.failure();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     Result<AttributeWord> readAttributes(const Path& path) override;
     Status writeAttributes(const Path& path, AttributeWord word) override;
     Result<FileTime> readLastWriteTime(const Path& path) override;
+    Result<EntryFacts> readFacts(const Path& path) override;
     Status writeLastWriteTime(const Path& path, const LocalDateTime& local) override;
     Result<std::vector<DirEntry>> listFolder(const Path& folder) override;
 
@@ -49,12 +51,20 @@ public:
 
 private:
     struct Stored;
+    struct StoreCache {
+        dev_t device;
+        Store store;
+        std::chrono::steady_clock::time_point asked;
+    };
+    Result<Store> storeFor(const Path& path, const struct stat& st);
+    Result<AttributeWord> attributesOf(const Path& path, const struct stat& st);
     Result<Stored> readStored(const Path& path, Store store, bool isFolder) const;
     Status writeDosAttrib(const Path& path, const struct stat& st, AttributeWord target);
     Status writeWordStore(const Path& path, Store store, bool isFolder, AttributeWord target);
     Status checkReadBack(const Path& path, AttributeWord target);
 
     std::unique_ptr<Calls> m_calls;
+    std::optional<StoreCache> m_storeCache;  // the store of the device asked last
 };
 
 }  // namespace tolvane::platform::posix
