@@ -30,7 +30,9 @@ QtStatusBar::QtStatusBar(qreal dpi, QWidget* parent) : QWidget(parent) {
         label->setMinimumWidth(0);
         m_labels[i] = label;
     }
-    m_labels[0]->setFixedWidth(twipsToPixels(kStatisticsTwips, dpi));
+    // At least its designed width, wider where the statistics would be cut off.
+    m_labels[0]->setMinimumWidth(twipsToPixels(kStatisticsTwips, dpi));
+    m_labels[0]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     m_labels[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_labels[0]);
     layout->addWidget(m_labels[1], 1);

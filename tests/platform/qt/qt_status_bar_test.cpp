@@ -35,6 +35,17 @@ private Q_SLOTS:
         }
     }
 
+    void statisticsPanelGrowsUntilItsTextFits() {
+        QtStatusBar bar(96);
+        bar.resize(600, 20);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QLabel* statistics = bar.panelLabel(StatusBar::kStatistics);
+        bar.setPanelText(StatusBar::kStatistics, "1000000 Dateien, davon 1000000 ausgewählt");
+        QTRY_VERIFY(statistics->width() >= statistics->sizeHint().width());
+        QVERIFY(statistics->width() > tolvane::platform::twipsToPixels(1440, 96));
+    }
+
     void textsShowLiterallyAndRoundTrip() {
         QtStatusBar bar(96);
         const std::string hint = "Die Liste wird aufgefüllt: /tmp/<b>fett</b> & Ä";
