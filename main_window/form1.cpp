@@ -13,6 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "assist/help_links.h"
+#include "assist/info_form_holder.h"
+#include "assist/mouse_pointer.h"
+#include "assist/tool_tips.h"
 #include "changes/apply_run.h"
 #include "main_window/form1_texts.h"
 #include "platform/qt/qt_progress_bar.h"
@@ -224,7 +228,7 @@ void Form1::createControls() {
     name(m_image1, QStringLiteral("Image1"), QStringLiteral("Orbisto"));
     m_image1->setPixmap(QIcon(QStringLiteral(":/banner.svg")).pixmap(QSize(1020, 224)));
     m_image1->setScaledContents(true);
-    m_image1->setCursor(Qt::PointingHandCursor);
+    m_image1->setCursor(assist::mousePointer());
     place(m_image1, {4620, 960, 2955, 480});
 
     m_status = new platform::QtStatusBar(m_dpi, this);
@@ -408,7 +412,10 @@ void Form1::DateTime_GotFocus(int index) {
 }
 
 // The following commands and handlers are filled in as their features are built.
-void Form1::ToolTipCheck_Click() {}
+void Form1::ToolTipCheck_Click() {
+    // Runs after the click has changed the box.
+    LoadToolTips(m_toolTipCheck->isChecked() ? 1 : 0);
+}
 void Form1::Image1_Click() { VisitMakerSite(); }
 void Form1::DateTime_LostFocus(int index) {
     // Focus that leaves with the window (to a message box or another program)
@@ -437,9 +444,46 @@ void Form1::SetNewAttributes() {
     run.SetNewAttributes(controls, m_dateTimeLogic->NewDateTime());
 }
 
-void Form1::LoadToolTips(int /*mode*/) {}
-void Form1::ShowInfoForm() {}
-void Form1::ShowOnlineHelp() {}
-void Form1::VisitMakerSite() {}
+void Form1::LoadToolTips(int mode) {
+    for (const assist::SwitchableHint& hint : assist::kSwitchableHints) {
+        const QString text = mode != 0 ? QString::fromUtf8(hint.text) : QString();
+        const auto index = static_cast<std::size_t>(hint.index);
+        switch (hint.target) {
+            case assist::HintTarget::AttribChk:
+                m_attribChk.at(index)->setToolTip(text);
+                break;
+            case assist::HintTarget::Liste:
+                m_liste->setToolTip(text);
+                break;
+            case assist::HintTarget::Btn:
+                m_btn.at(index)->setToolTip(text);
+                break;
+            case assist::HintTarget::Bar:
+                m_bar->setToolTip(text);
+                break;
+            case assist::HintTarget::StatusPanel:
+                m_status->setPanelToolTip(hint.index == 1 ? platform::StatusBar::kStatistics : platform::StatusBar::kHints,
+                                          platform::toUtf8(text));
+                break;
+            case assist::HintTarget::DateTime:
+                m_dateTime.at(index)->setToolTip(text);
+                break;
+            case assist::HintTarget::TouchChk:
+                m_touchChk->setToolTip(text);
+                break;
+        }
+    }
+}
+void Form1::ShowInfoForm() {
+    // Created at the first "&Info"; an open dialog is only shown again.
+    if (!m_infoForm)
+        m_infoForm = std::make_unique<assist::InfoFormHolder>(
+            assist::InfoForm::Services{m_services.clock, [this] { VisitMakerSite(); }, {}});
+    m_infoForm->show();
+}
+
+void Form1::ShowOnlineHelp() { assist::HelpLinks(m_services.fileSystem, *m_ui).ShowOnlineHelp(); }
+
+void Form1::VisitMakerSite() { assist::HelpLinks(m_services.fileSystem, *m_ui).VisitMakerSite(); }
 
 }  // namespace tolvane::main_window

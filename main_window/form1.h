@@ -26,6 +26,10 @@ class WorkListModel;
 class WorkListView;
 }  // namespace tolvane::platform
 
+namespace tolvane::assist {
+class InfoFormHolder;
+}  // namespace tolvane::assist
+
 namespace tolvane::main_window {
 
 class BannerPicture;
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<LineEditFields> m_dateTimeFields;
     std::unique_ptr<worklist::WorkList> m_workList;
     std::unique_ptr<changes::DateTimeFieldsLogic> m_dateTimeLogic;
+    std::unique_ptr<assist::InfoFormHolder> m_infoForm;  // the About dialog, from the first "&Info" on
 };
 
 }  // namespace tolvane::main_window

@@ -1,0 +1,187 @@
+// The hint switch on the real main window: every switchable hint appears and
+// goes with the switch, the fixed ones stay, and each status bar panel shows
+// its own hint where the pointer rests. Also the window's way to the About dialog.
+#include <memory>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include "assist/info_form.h"
+#include "main_window/form1.h"
+#include "platform/qt/qt_status_bar.h"
+#include "tests/support/fixed_clock.h"
+
+using tolvane::main_window::Form1;
+using tolvane::platform::StatusBar;
+
+namespace {
+
+const QString kAttribHint = QStringLiteral(
+    "Setzen bzw. entfernen Sie ein Häkchen, um das betreffende Attribut bei den ausgewählten Dateien zu "
+    "setzen bzw. "
+    "zu löschen");
+const QString kSwitchHint = QStringLiteral("Schaltet die automatischen Hinweise ein oder aus");
+const QString kBannerHint =
+    QStringLiteral("Klicken Sie hier, um noch mehr interessante Orbisto-Programme kennenzulernen ...");
+
+// The switchable hints by control name; the two status panels come separately.
+const QList<QPair<QString, QString>>& controlHints() {
+    static const QList<QPair<QString, QString>> hints = {
+        {QStringLiteral("AttribChk_1"), kAttribHint},
+        {QStringLiteral("AttribChk_2"), kAttribHint},
+        {QStringLiteral("AttribChk_3"), kAttribHint},
+        {QStringLiteral("AttribChk_4"), kAttribHint},
+        {QStringLiteral("Liste"),
+         QStringLiteral("Ziehen Sie die Namen der zu bearbeitenden Dateien in diese Liste")},
+        {QStringLiteral("Btn_0"), QStringLiteral("Löscht alle Dateinamen aus der obenstehenden Liste")},
+        {QStringLiteral("Btn_1"), QStringLiteral("Markiert alle Dateien in der Liste als ausgewählt")},
+        {QStringLiteral("Btn_2"), QStringLiteral("Löscht alle Dateimarkierungen")},
+        {QStringLiteral("Btn_3"), QStringLiteral("Kehrt die aktuelle Dateiauswahl um")},
+        {QStringLiteral("Btn_4"),
+         QStringLiteral("Löscht alle markierten Dateinamen aus der obenstehenden Liste")},
+        {QStringLiteral("Btn_5"), QStringLiteral("Gibt Zusatzinfos über das Programm")},
+        {QStringLiteral("Btn_8"),
+         QStringLiteral("Startet die Bearbeitung aller markierten Dateien in der Liste")},
+        {QStringLiteral("Btn_9"), QStringLiteral("Beendet das Programm")},
+        {QStringLiteral("Btn_10"), QStringLiteral("Startet die Onlinehilfe")},
+        {QStringLiteral("Bar"), QStringLiteral("Zeigt den aktuellen Verarbeitungsstand an")},
+        {QStringLiteral("DateTime_0"), QStringLiteral("Feld für die Stunde des letzten Zugriffs")},
+        {QStringLiteral("DateTime_1"), QStringLiteral("Feld für die Minute des letzten Zugriffs")},
+        {QStringLiteral("DateTime_2"), QStringLiteral("Feld für die Sekunde des letzten Zugriffs")},
+        {QStringLiteral("DateTime_3"), QStringLiteral("Feld für den Tag des letzten Zugriffs")},
+        {QStringLiteral("DateTime_4"), QStringLiteral("Feld für den Monat des letzten Zugriffs")},
+        {QStringLiteral("DateTime_5"), QStringLiteral("Feld für das Jahr des letzten Zugriffs")},
+        {QStringLiteral("TouchChk"),
+         QStringLiteral(
+             "Markieren Sie diesen Punkt, wenn Sie den Zeitpunkt des letzten Zugriffs ändern wollen")},
+    };
+    return hints;
+}
+
+const QString kStatisticsHint = QStringLiteral("Kleine Statistik über die Dateien in der Liste");
+const QString kHintsHint = QStringLiteral("Programmstatus und Hinweise für den Anwender");
+
+}  // namespace
+
+class Form1ToolTipsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<tolvane::platform::FileSystem> m_fs = tolvane::platform::makeNativeFileSystem();
+    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
+        tolvane::platform::makeNativeRegionalFormat();
+    tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
+
+    std::unique_ptr<Form1> makeWindow() {
+        auto window = std::make_unique<Form1>(Form1::Services{*m_fs, m_clock, *m_regional});
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return window;
+    }
+
+    template <typename T>
+    static T* child(QWidget& window, const QString& name) {
+        T* found = window.findChild<T*>(name);
+        if (found == nullptr)
+            qFatal("no control named %s", qPrintable(name));
+        return found;
+    }
+
+    static QLabel* panel(QWidget& window, StatusBar::Panel which) {
+        return child<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"))->panelLabel(which);
+    }
+
+    // What the toolkit shows when the pointer rests at the middle of `widget`.
+    static QString hintShownOver(QWidget* widget) {
+        QToolTip::hideText();
+        const QPoint middle = widget->rect().center();
+        QHelpEvent event(QEvent::ToolTip, middle, widget->mapToGlobal(middle));
+        QApplication::sendEvent(widget, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    // Every switchable hint as it is now: all on, or all absent.
+    static void verifyHints(QWidget& window, bool on) {
+        for (const auto& [name, text] : controlHints())
+            QVERIFY2(child<QWidget>(window, name)->toolTip() == (on ? text : QString()), qPrintable(name));
+        QCOMPARE(panel(window, StatusBar::kStatistics)->toolTip(), on ? kStatisticsHint : QString());
+        QCOMPARE(panel(window, StatusBar::kHints)->toolTip(), on ? kHintsHint : QString());
+        // The fixed hints never change.
+        QCOMPARE(child<QWidget>(window, QStringLiteral("ToolTipCheck"))->toolTip(), kSwitchHint);
+        QCOMPARE(child<QWidget>(window, QStringLiteral("Image1"))->toolTip(), kBannerHint);
+    }
+
+private Q_SLOTS:
+    void switchWritesAndClearsEveryHint() {
+        QCOMPARE(controlHints().size() + 2, 24);
+        auto window = makeWindow();
+        auto* toolTipCheck = child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"));
+        QVERIFY(!toolTipCheck->isChecked());
+        verifyHints(*window, false);
+
+        QTest::mouseClick(toolTipCheck, Qt::LeftButton);
+        QVERIFY(toolTipCheck->isChecked());
+        verifyHints(*window, true);
+
+        QTest::mouseClick(toolTipCheck, Qt::LeftButton);
+        verifyHints(*window, false);
+
+        // The keyboard toggles it too.
+        toolTipCheck->setFocus();
+        QTest::keyClick(toolTipCheck, Qt::Key_Space);
+        verifyHints(*window, true);
+    }
+
+    void eachPanelShowsItsOwnHintWhereThePointerRests() {
+        auto window = makeWindow();
+        QCOMPARE(hintShownOver(panel(*window, StatusBar::kStatistics)), QString());
+        QCOMPARE(hintShownOver(panel(*window, StatusBar::kHints)), QString());
+
+        child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
+        QCOMPARE(hintShownOver(panel(*window, StatusBar::kStatistics)), kStatisticsHint);
+        QCOMPARE(hintShownOver(panel(*window, StatusBar::kHints)), kHintsHint);
+    }
+
+    void listShowsItsHintOverItsEmptyArea() {
+        auto window = makeWindow();
+        auto* liste = child<QAbstractItemView>(*window, QStringLiteral("Liste"));
+        QCOMPARE(hintShownOver(liste->viewport()), QString());
+        child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
+        QCOMPARE(hintShownOver(liste->viewport()), controlHints()[4].second);
+    }
+
+    void infoButtonOpensOneAboutDialog() {
+        auto window = makeWindow();
+        auto* info = child<QPushButton>(*window, QStringLiteral("Btn_5"));
+        QTest::mouseClick(info, Qt::LeftButton);
+        QTest::mouseClick(info, Qt::LeftButton);
+        QList<tolvane::assist::InfoForm*> dialogs;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<tolvane::assist::InfoForm*>(widget))
+                dialogs.append(dialog);
+        }
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs[0]->isVisible());
+        // The main window stays usable beside it.
+        QVERIFY(window->isEnabled() && !dialogs[0]->isModal());
+        window.reset();
+        QCOMPARE(QApplication::topLevelWidgets().count(), 0);
+    }
+
+    void bannerShowsTheMousePointer() {
+        auto window = makeWindow();
+        const QCursor pointer = child<QWidget>(*window, QStringLiteral("Image1"))->cursor();
+        QCOMPARE(pointer.shape(), Qt::BitmapCursor);
+        QCOMPARE(pointer.pixmap().size(), QSize(32, 32));
+    }
+};
+
+QTEST_MAIN(Form1ToolTipsTest)
+#include "form1_tooltips_test.moc"
