@@ -11,7 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     locales tzdata attr
     ntfs-3g dosfstools
-    xvfb xauth imagemagick fonts-dejavu-core fonts-liberation
+    xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation
     clang-format clang-tidy
 )
 
