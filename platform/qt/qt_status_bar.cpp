@@ -1,7 +1,10 @@
 #include "platform/qt/qt_status_bar.h"
 
+#include <chrono>
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
@@ -40,8 +43,28 @@ QtStatusBar::QtStatusBar(qreal dpi, QWidget* parent) : QWidget(parent) {
 }
 
 void QtStatusBar::setPanelText(Panel panel, const std::string& text) {
-    m_texts[slot(panel)] = text;
-    m_labels[slot(panel)]->setText(fromUtf8(text));
+    const std::size_t i = slot(panel);
+    m_texts[i] = text;
+    // An intake sets a text for every row; nobody reads faster than a few
+    // texts a second, and laying out each one would cost more than the row.
+    constexpr qint64 kMinimumMs = 40;
+    if (!m_shown[i].isValid() || m_shown[i].elapsed() >= kMinimumMs) {
+        showText(i);
+        return;
+    }
+    if (m_waiting[i])
+        return;
+    m_waiting[i] = true;
+    QTimer::singleShot(std::chrono::milliseconds(kMinimumMs - m_shown[i].elapsed()), this, [this, i] {
+        if (m_waiting[i])
+            showText(i);
+    });
+}
+
+void QtStatusBar::showText(std::size_t i) {
+    m_waiting[i] = false;
+    m_shown[i].start();
+    m_labels[i]->setText(fromUtf8(m_texts[i]));
 }
 
 std::string QtStatusBar::panelText(Panel panel) const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "platform/user_interface.h"
@@ -29,7 +30,12 @@ public:
     QLabel* panelLabel(Panel panel) const;
 
 private:
+    void showText(std::size_t slot);
+
     std::array<QLabel*, 2> m_labels{};
+    // When each label last took a text, and whether a later text waits for it.
+    std::array<QElapsedTimer, 2> m_shown;
+    std::array<bool, 2> m_waiting{};
     // Kept as given, so that panelText() returns exactly what was set.
     std::array<std::string, 2> m_texts;
 };

@@ -114,7 +114,15 @@ void QtUserInterface::beep() {
 }
 
 void QtUserInterface::processPendingEvents() {
+    // An intake pauses after every folder listing and every 64 rows, on small
+    // folders thousands of times a second. Pauses only a few milliseconds
+    // apart share one run of the event loop: the window answers as quickly,
+    // and the intake does not spend its time polling an empty queue.
+    constexpr qint64 kSharedMs = 4;
+    if (m_lastEvents.isValid() && m_lastEvents.elapsed() < kSharedMs)
+        return;
     QCoreApplication::processEvents();
+    m_lastEvents.start();
 }
 
 void QtUserInterface::repaintOnly() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,6 +33,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     int m_busyDepth = 0;
+    QElapsedTimer m_lastEvents;  // when pending events last ran
 };
 
 }  // namespace tolvane::platform

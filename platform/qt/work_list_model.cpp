@@ -1,11 +1,14 @@
 #include "platform/qt/work_list_model.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include "platform/qt/qt_text.h"
 
@@ -116,16 +119,27 @@ void WorkListModel::scheduleFlush() {
         return;
     }
     m_flushPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_flushPosted = false;
-            flush();
-        },
-        Qt::QueuedConnection);
+    // Each announcement makes the view lay out all of its rows again. On a
+    // long list they are spaced out, so that an intake of a million rows
+    // costs a few dozen layouts instead of one per pause; the rows still
+    // appear several times a second.
+    constexpr std::size_t kSpacedFrom = 20000;
+    constexpr qint64 kSpacingMs = 200;
+    const qint64 wait = m_store.count() >= kSpacedFrom && m_sinceFlush.isValid()
+                            ? std::max<qint64>(0, kSpacingMs - m_sinceFlush.elapsed())
+                            : 0;
+    const auto run = [this] {
+        m_flushPosted = false;
+        flush();
+    };
+    if (wait == 0)
+        QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(std::chrono::milliseconds(wait), this, run);
 }
 
 void WorkListModel::flush() {
+    m_sinceFlush.start();
     // Changed rows first: their positions are view positions from before the
     // pending insertions.
     if (m_changedFirst <= m_changedLast) {
@@ -141,8 +155,19 @@ void WorkListModel::flush() {
         m_pending = 0;
         endInsertRows();
         // New rows arrive selected and nothing can touch their flags before
-        // they are announced, so one range covers them.
-        showSelectionRange(0, added - 1, true);
+        // they are announced, so one range covers them; joined with a selected
+        // block just below, so that an intake leaves one range, not thousands
+        // (every range costs on each paint and each insertion).
+        int last = added - 1;
+        if (QItemSelectionModel* model = selectionModel()) {
+            for (const QItemSelectionRange& range : model->selection()) {
+                if (range.top() == added && range.left() == 0 && range.right() == kLastColumn) {
+                    last = range.bottom();
+                    break;
+                }
+            }
+        }
+        showSelectionRange(0, last, true);
     }
 }
 

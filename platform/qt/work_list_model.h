@@ -5,6 +5,7 @@
 #include <span>
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QItemSelection>
 #include <QPointer>
@@ -101,6 +102,7 @@ private:
     int m_changedFirst = 1;
     int m_changedLast = 0;
     bool m_flushPosted = false;
+    QElapsedTimer m_sinceFlush;  // spaces the announcements out on long lists
 
     QPointer<QAbstractItemView> m_view;
     QPointer<QItemSelectionModel> m_selectionModel;

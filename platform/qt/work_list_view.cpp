@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 #include "platform/list_rows.h"
 #include "platform/qt/twips.h"
@@ -21,9 +23,43 @@ namespace {
 // Typ, Name, R, A, S, H, Datum/Zeit.
 constexpr std::array<int, ListRows::kColumnCount> kColumnTwips = {800, 5000, 300, 300, 300, 300, 1900};
 
+// Qt's header asks the selection model, on every paint, whether each whole
+// column is selected: a walk over every row. Our header never highlights
+// selected sections, so it paints without asking.
+class WorkListHeader : public QHeaderView {
+public:
+    explicit WorkListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid() || model() == nullptr)
+            return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.state |= QStyle::State_Raised;
+        if (window()->isActiveWindow())
+            option.state |= QStyle::State_Active;
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant alignment = model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole);
+        if (alignment.isValid())
+            option.textAlignment = Qt::Alignment(alignment.toInt());
+        const int visual = visualIndex(logicalIndex);
+        const int last = count() - 1;
+        option.position = count() == 1     ? QStyleOptionHeader::OnlyOneSection
+                          : visual == 0    ? QStyleOptionHeader::Beginning
+                          : visual == last ? QStyleOptionHeader::End
+                                           : QStyleOptionHeader::Middle;
+        option.selectedPosition = QStyleOptionHeader::NotAdjacent;
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+};
+
 }  // namespace
 
 WorkListView::WorkListView(QWidget* parent) : QTreeView(parent) {
+    setHeader(new WorkListHeader(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     // Row heights are not measured row by row: essential for a million rows.

@@ -42,8 +42,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QLabel* statistics = bar.panelLabel(StatusBar::kStatistics);
         bar.setPanelText(StatusBar::kStatistics, "1000000 Dateien, davon 1000000 ausgewählt");
+        QTRY_COMPARE(statistics->text(), QStringLiteral("1000000 Dateien, davon 1000000 ausgewählt"));
         QTRY_VERIFY(statistics->width() >= statistics->sizeHint().width());
         QVERIFY(statistics->width() > tolvane::platform::twipsToPixels(1440, 96));
+    }
+
+    void rapidTextsAreShownLatestLast() {
+        QtStatusBar bar(96);
+        for (int i = 0; i < 1000; ++i)
+            bar.setPanelText(StatusBar::kHints, "Die Liste wird aufgefüllt: /tmp/" + std::to_string(i));
+        // Every text is kept at once; the label catches up with the last one.
+        QCOMPARE(bar.panelText(StatusBar::kHints), std::string("Die Liste wird aufgefüllt: /tmp/999"));
+        QTRY_COMPARE(bar.panelLabel(StatusBar::kHints)->text(),
+                     QStringLiteral("Die Liste wird aufgefüllt: /tmp/999"));
     }
 
     void textsShowLiterallyAndRoundTrip() {

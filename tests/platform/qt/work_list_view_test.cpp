@@ -151,6 +151,19 @@ private Q_SLOTS:
         QCOMPARE(f.shown(), QList<bool>({true, false, false}));
     }
 
+    void intakeInBatchesLeavesOneSelectionRange() {
+        Fixture f(0);
+        for (int batch = 0; batch < 20; ++batch) {
+            for (int i = 0; i < 64; ++i)
+                f.model.addAtTop("/b/" + std::to_string(batch) + "/" + std::to_string(i), false);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(f.model.rowCount(), 20 * 64);
+        // Each batch joins the selected block below it: one range, not twenty.
+        QCOMPARE(f.view.selectionModel()->selection().size(), 1);
+        QCOMPARE(f.shown(), QList<bool>(20 * 64, true));
+    }
+
     void selectionFollowsRowsThroughSortAndRemoval() {
         Fixture f(5);
         f.model.selectNone();
