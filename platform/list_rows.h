@@ -22,7 +22,9 @@ public:
     virtual ~ListRows() = default;
 
     virtual std::size_t count() const = 0;
-    virtual const Path& path(std::size_t row) const = 0;
+    // By value: rows keep only the path's text, not its parsed components
+    // (which would cost several times the text on a million rows).
+    virtual Path path(std::size_t row) const = 0;
     virtual bool isFolder(std::size_t row) const = 0;
     virtual bool isSelected(std::size_t row) const = 0;
     virtual void setSelected(std::size_t row, bool selected) = 0;

@@ -67,7 +67,7 @@ bool RowStore::contains(const Path& path) const {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t pos = slotOf(hash); m_slots[pos] != 0; pos = (pos + 1) & mask) {
         const Row& row = m_rows[m_slots[pos] - 1];
-        if (row.hash == hash && samePath(row.path, path)) {
+        if (row.hash == hash && samePath(Path(row.path), path)) {
             return true;
         }
     }
@@ -79,7 +79,7 @@ void RowStore::addAtTop(Path path, bool isFolder) {
     assert(m_rows.size() < std::numeric_limits<std::uint32_t>::max());
     Row row;
     row.hash = foldHash(pathHash(path));
-    row.path = std::move(path);
+    row.path = path.native();
     row.folder = isFolder;
     row.selected = true;
     m_rows.push_back(std::move(row));
@@ -198,7 +198,7 @@ void RowStore::sortNow() {
     if (m_sortKey == kName) {
         std::vector<std::string> keys(n);
         for (std::size_t row = 0; row < n; ++row) {
-            keys[row] = m_fold(displayText(at(row).path));
+            keys[row] = m_fold(displayText(Path(at(row).path)));
         }
         sortBy(keys);
     } else {

@@ -41,7 +41,7 @@ public:
     explicit RowStore(CaseFold fold = asciiCaseFold);
 
     std::size_t count() const override { return m_rows.size(); }
-    const Path& path(std::size_t row) const override { return at(row).path; }
+    Path path(std::size_t row) const override { return Path(at(row).path); }
     bool isFolder(std::size_t row) const override { return at(row).folder; }
     bool isSelected(std::size_t row) const override { return at(row).selected; }
     void setSelected(std::size_t row, bool selected) override { at(row).selected = selected; }
@@ -87,10 +87,11 @@ public:
     void setSortObserver(SortObserver* observer) { m_observer = observer; }
 
 private:
-    // 64 bytes on a 64-bit system with libstdc++: the path plus what the
-    // columns need, never their texts.
+    // 64 bytes on a 64-bit system with libstdc++ plus the path's text: the
+    // path is kept as its native string, since a std::filesystem::path also
+    // carries its parsed components on the heap.
     struct Row {
-        Path path;
+        Path::string_type path;
         FileTime lastWrite{};
         AttributeWord attributes = 0;
         std::uint32_t hash = 0;    // pathHash() folded to 32 bits, kept for rebuilding the index

@@ -125,15 +125,15 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
             AddToList(name, true);
         ScanFolder(name, true);
         // The scan results are read once; moving them out keeps a large drop's memory down.
-        for (platform::Path& file : m_foundFiles) {
+        for (platform::Path::string_type& file : m_foundFiles) {
             if (m_stopRequested)
                 break;
-            AddToList(std::move(file), false);
+            AddToList(platform::Path(std::move(file)), false);
         }
-        for (platform::Path& folderPath : m_foundFolders) {
+        for (platform::Path::string_type& folderPath : m_foundFolders) {
             if (m_stopRequested)
                 break;
-            AddToList(std::move(folderPath), true);
+            AddToList(platform::Path(std::move(folderPath)), true);
         }
         m_foundFiles.clear();
         m_foundFolders.clear();
@@ -174,21 +174,25 @@ void WorkList::AddToList(platform::Path path, std::optional<bool> knownFolder) {
 }
 
 void WorkList::ScanFolder(const platform::Path& path, bool topLevel) {
+    using Text = platform::Path::string_type;
     if (topLevel) {
         m_foundFiles.clear();
         m_foundFolders.clear();
     }
     // Each level's pending subfolders, entered from the last one listed to the
     // first; a stack of its own instead of recursion, so no depth can overflow.
-    std::vector<std::vector<platform::Path>> pending;
-    const auto listOne = [this, &pending](const platform::Path& folder) {
-        std::vector<platform::Path> subfolders;
-        const auto entries = m_fs.listFolder(folder);
+    std::vector<std::vector<Text>> pending;
+    const auto listOne = [this, &pending](const Text& folder) {
+        std::vector<Text> subfolders;
+        const auto entries = m_fs.listFolder(platform::Path(folder));
         if (entries) {
+            Text prefix = folder;
+            if (prefix.empty() || prefix.back() != platform::Path::preferred_separator)
+                prefix += platform::Path::preferred_separator;
             for (const platform::DirEntry& entry : entries.value()) {
                 if (beginsWithDot(entry.name))
                     continue;
-                platform::Path full = folder / entry.name;
+                Text full = prefix + entry.name.native();
                 if (!entry.isFolder) {
                     m_foundFiles.push_back(std::move(full));
                     continue;
@@ -203,14 +207,14 @@ void WorkList::ScanFolder(const platform::Path& path, bool topLevel) {
         pending.push_back(std::move(subfolders));
     };
 
-    listOne(path);
+    listOne(path.native());
     while (!pending.empty() && !m_stopRequested) {
-        std::vector<platform::Path>& level = pending.back();
+        std::vector<Text>& level = pending.back();
         if (level.empty()) {
             pending.pop_back();
             continue;
         }
-        const platform::Path next = std::move(level.back());
+        const Text next = std::move(level.back());
         level.pop_back();
         listOne(next);
     }

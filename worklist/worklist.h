@@ -67,8 +67,9 @@ public:
     // subfolders entered last-listed first; names beginning with "." skipped;
     // links listed but never entered.
     void ScanFolder(const platform::Path& path, bool topLevel);
-    const std::vector<platform::Path>& FoundFiles() const { return m_foundFiles; }
-    const std::vector<platform::Path>& FoundFolders() const { return m_foundFolders; }
+    // Native path texts: a million parsed paths would cost several times the text.
+    const std::vector<platform::Path::string_type>& FoundFiles() const { return m_foundFiles; }
+    const std::vector<platform::Path::string_type>& FoundFolders() const { return m_foundFolders; }
 
     // A click on the header at `position` (1-based): the same column again
     // reverses the order, another one sorts by it in the order in force.
@@ -103,8 +104,8 @@ private:
     bool m_stopRequested = false;
     std::uint16_t m_addCounter = 0;  // rows added modulo 64, never reset
     int m_lastSortColumn = 0;        // 0: no column clicked yet
-    std::vector<platform::Path> m_foundFiles;
-    std::vector<platform::Path> m_foundFolders;
+    std::vector<platform::Path::string_type> m_foundFiles;
+    std::vector<platform::Path::string_type> m_foundFolders;
 };
 
 }  // namespace tolvane::worklist

@@ -54,7 +54,7 @@ public:
 
     // ListRows.
     std::size_t count() const override { return m_store.count(); }
-    const Path& path(std::size_t row) const override { return m_store.path(row); }
+    Path path(std::size_t row) const override { return m_store.path(row); }
     bool isFolder(std::size_t row) const override { return m_store.isFolder(row); }
     bool isSelected(std::size_t row) const override { return m_store.isSelected(row); }
     void setSelected(std::size_t row, bool selected) override;

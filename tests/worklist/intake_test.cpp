@@ -69,10 +69,10 @@ protected:
             out.push_back(m_rows.path(row).lexically_relative(m_dir.path()).string());
         return out;
     }
-    std::vector<std::string> relative(const std::vector<Path>& paths) const {
+    std::vector<std::string> relative(const std::vector<Path::string_type>& paths) const {
         std::vector<std::string> out;
-        for (const Path& p : paths)
-            out.push_back(p.lexically_relative(m_dir.path()).string());
+        for (const Path::string_type& p : paths)
+            out.push_back(Path(p).lexically_relative(m_dir.path()).string());
         return out;
     }
     Path at(const std::string& relativePath) const { return m_dir.path() / relativePath; }
