@@ -17,6 +17,7 @@
 
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
+#include "platform/qt/work_list_view.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,6 +67,7 @@ private Q_SLOTS:
         const Path hidden = dir.makeFile("D/versteckt.txt");
         const Path readOnly = dir.makeFile("D/E/schreibgeschuetzt.txt");
         const Path odd = dir.makeFile("D/\xff.txt");
+        const Path system = dir.makeFile("D/E/system.txt");
         dir.makeFile("D/.punkt");
         const Path loose = dir.makeFile("lose.txt");
         std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QVERIFY(m_fs->writeAttributes(readOnly,
                                       tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
                     .ok());
+        QVERIFY(m_fs->writeAttributes(system, tolvane::platform::attr::kSystem).ok());
 
         Form1 window({*m_fs, m_clock, *m_regional});
         window.show();
@@ -86,7 +89,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(panel(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         auto& rows = window.rows();
-        QCOMPARE(rows.count(), std::size_t{6});  // 4 files, E and the link; not D, not .punkt
+        QCOMPARE(rows.count(), std::size_t{7});  // 5 files, E and the link; not D, not .punkt
         QVERIFY(rows.contains(odd));
         QVERIFY(rows.contains(dir.path() / "D/E/schleife"));
         QVERIFY(!rows.contains(dir.path() / "D"));
@@ -95,16 +98,61 @@ private Q_SLOTS:
         // Sorted by "Typ" ascending at the end: the files before the folders.
         QVERIFY(!rows.isFolder(0));
         QVERIFY(rows.isFolder(rows.count() - 1));
-        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("6 Dateien, davon 6 ausgewählt"));
+        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("7 Dateien, davon 7 ausgewählt"));
         QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("Bar"))->value(), 0);
-        // Some of the selected entries are read-only and some hidden: grey; none is a system entry.
+        // Some of the selected entries are read-only, hidden or system: grey.
         QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->checkState(),
                  Qt::PartiallyChecked);
         QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_4"))->checkState(),
                  Qt::PartiallyChecked);
-        QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_3"))->checkState(), Qt::Unchecked);
+        QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_3"))->checkState(),
+                 Qt::PartiallyChecked);
         QVERIFY(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->isEnabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void commandsDuringAnIntakeWaitAndClosingEndsIt_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("list command and column click are ignored") << false;
+        QTest::newRow("closing the window stops the intake") << true;
+    }
+
+    void commandsDuringAnIntakeWaitAndClosingEndsIt() {
+        QFETCH(bool, close);
+        const tolvane::test::TempDir dir;
+        for (int folder = 0; folder < 20; ++folder)
+            for (int file = 0; file < 20; ++file)
+                dir.makeFile("T/o" + std::to_string(folder) + "/f" + std::to_string(file));
+        Form1 window({*m_fs, m_clock, *m_regional});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), fileUri(dir.path() / "T") + "\r\n");
+        drop(window, data);
+        // Runs at the intake's first pause: the drop itself is handled before timers.
+        bool ran = false;
+        QTimer::singleShot(0, &window, [&] {
+            ran = true;
+            QVERIFY(window.rows().count() < 420);
+            if (close) {
+                window.close();
+                return;
+            }
+            window.Btn_Click(0);
+            auto* list = window.findChild<tolvane::platform::WorkListView*>(QStringLiteral("Liste"));
+            Q_EMIT list->columnClicked(2);
+        });
+        if (close) {
+            QTRY_VERIFY(ran);
+            QTRY_VERIFY(!window.isVisible());
+            QVERIFY(window.rows().count() < 420);
+            QCOMPARE(QApplication::overrideCursor(), nullptr);
+            return;
+        }
+        QTRY_COMPARE(panel(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        QVERIFY(ran);
+        QCOMPARE(window.rows().count(), std::size_t{420});
+        QCOMPARE(window.rows().sortKey(), tolvane::platform::ListRows::kType);
     }
 
     void dropWithoutFileNamesShowsTheHintOnly() {
