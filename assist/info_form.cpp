@@ -13,6 +13,7 @@
 #include "assist/help_links.h"
 #include "assist/mouse_pointer.h"
 #include "assist/version_text.h"
+#include "platform/qt/clickable_picture.h"
 #include "platform/qt/twips.h"
 
 namespace tolvane::assist {
@@ -25,20 +26,6 @@ constexpr int kClientHeight = 4875;
 // Screens up to this size show the dialog in their top-left corner.
 constexpr int kSmallScreenWidth = 640;
 constexpr int kSmallScreenHeight = 480;
-
-// The tall banner: a picture that reports a click released over it.
-class ClickablePicture : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-        QLabel::mouseReleaseEvent(event);
-    }
-};
 
 QFont labelFont() {
     // Liberation Sans and Arimo share Arial's metrics, so the text wraps alike.
@@ -76,7 +63,7 @@ void InfoForm::createControls() {
     };
     setFixedSize(platform::twipsToPixels(kClientWidth, m_dpi), platform::twipsToPixels(kClientHeight, m_dpi));
 
-    auto* picture = new ClickablePicture(this);
+    auto* picture = new platform::ClickablePicture(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setAccessibleName(QStringLiteral("Orbisto"));
     picture->setPixmap(QIcon(QStringLiteral(":/banner-tall.svg")).pixmap(QSize(224, 1020)));

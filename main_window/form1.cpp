@@ -19,6 +19,7 @@
 #include "assist/tool_tips.h"
 #include "changes/apply_run.h"
 #include "main_window/form1_texts.h"
+#include "platform/qt/clickable_picture.h"
 #include "platform/qt/qt_progress_bar.h"
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/qt_text.h"
@@ -28,20 +29,6 @@
 #include "platform/qt/work_list_view.h"
 
 namespace tolvane::main_window {
-
-// The maker's banner: a picture stretched to its box that opens the maker's site when clicked.
-class BannerPicture : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-        QLabel::mouseReleaseEvent(event);
-    }
-};
 
 // The six date and time fields as the date logic sees them.
 class LineEditFields : public platform::DateTimeFields {
@@ -224,7 +211,7 @@ void Form1::createControls() {
     m_label1[0]->setBuddy(m_dateTime[3]);
     m_label1[1]->setBuddy(m_dateTime[0]);
 
-    m_image1 = new BannerPicture(m_frame2);
+    m_image1 = new platform::ClickablePicture(m_frame2);
     name(m_image1, QStringLiteral("Image1"), QStringLiteral("Orbisto"));
     m_image1->setPixmap(QIcon(QStringLiteral(":/banner.svg")).pixmap(QSize(1020, 224)));
     m_image1->setScaledContents(true);

@@ -19,6 +19,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace tolvane::platform {
+class ClickablePicture;
 class QtProgressBar;
 class QtStatusBar;
 class QtUserInterface;
@@ -32,7 +33,6 @@ class InfoFormHolder;
 
 namespace tolvane::main_window {
 
-class BannerPicture;
 class LineEditFields;
 
 // The main window: owns every control and the logic objects that work on them,
@@ -110,7 +110,7 @@ private:
     std::array<QLabel*, 2> m_label1{};
     QProgressBar* m_bar = nullptr;
     platform::QtStatusBar* m_status = nullptr;
-    BannerPicture* m_image1 = nullptr;
+    platform::ClickablePicture* m_image1 = nullptr;
 
     std::unique_ptr<platform::QtProgressBar> m_progress;
     std::unique_ptr<platform::QtUserInterface> m_ui;

@@ -22,13 +22,16 @@
 #include "platform/qt/qt_status_bar.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/form1_window.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
 using tolvane::platform::AttributeWord;
 using tolvane::platform::Path;
 using tolvane::platform::StatusBar;
+using tolvane::test::control;
 using tolvane::test::FailingFileSystem;
+using tolvane::test::panelText;
 namespace attr = tolvane::platform::attr;
 
 namespace {
@@ -98,26 +101,7 @@ private:
         tolvane::platform::makeNativeRegionalFormat();
     tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
 
-    std::unique_ptr<Form1> makeWindow() {
-        auto window = std::make_unique<Form1>(Form1::Services{m_fs, m_clock, *m_regional});
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-        return window;
-    }
-
-    template <typename T>
-    static T* child(QWidget& window, const QString& name) {
-        T* found = window.findChild<T*>(name);
-        if (found == nullptr)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
-
-    static QString hint(Form1& window) {
-        return QString::fromStdString(child<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"))
-                                          ->panelText(StatusBar::kHints));
-    }
+    std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1({m_fs, m_clock, *m_regional}); }
 
     // Lists the files "1".."count", top to bottom, all selected, and refreshes.
     static std::vector<Path> fill(Form1& window, const tolvane::test::TempDir& dir, int count) {
@@ -133,7 +117,7 @@ private:
     AttributeWord flags(const Path& path) { return m_fs.readAttributes(path).value() & attr::kChangeable; }
 
     static void start(Form1& window) {
-        QPushButton* button = child<QPushButton>(window, QStringLiteral("Btn_8"));
+        QPushButton* button = control<QPushButton>(window, QStringLiteral("Btn_8"));
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -158,7 +142,7 @@ private Q_SLOTS:
         const std::vector<Path> paths = fill(*window, dir, 6);
         std::filesystem::remove(paths[1]);
         std::filesystem::remove(paths[4]);
-        child<QCheckBox>(*window, QStringLiteral("AttribChk_1"))->setCheckState(Qt::Checked);
+        control<QCheckBox>(*window, QStringLiteral("AttribChk_1"))->setCheckState(Qt::Checked);
 
         BoxAnswerer answerer;
         answerer.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
@@ -175,10 +159,11 @@ private Q_SLOTS:
         if (goOn)
             QCOMPARE(answerer.seen[1].text, question(paths[1], reason, gone.code));
 
-        QCOMPARE(hint(*window), goOn ? QStringLiteral("Fertig") : QStringLiteral("Abgebrochen"));
+        QCOMPARE(panelText(*window, StatusBar::kHints),
+                 goOn ? QStringLiteral("Fertig") : QStringLiteral("Abgebrochen"));
         QCOMPARE(flags(paths[5]), attr::kReadOnly);
         QCOMPARE(flags(paths[0]), goOn ? attr::kReadOnly : 0u);
-        QCOMPARE(child<QProgressBar>(*window, QStringLiteral("Bar"))->value(), 0);
+        QCOMPARE(control<QProgressBar>(*window, QStringLiteral("Bar"))->value(), 0);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -188,9 +173,9 @@ private Q_SLOTS:
         tolvane::test::TempDir dir;
         auto window = makeWindow();
         const std::vector<Path> paths = fill(*window, dir, 3);
-        child<QCheckBox>(*window, QStringLiteral("AttribChk_2"))->setCheckState(Qt::Checked);
-        QPushButton* clearAll = child<QPushButton>(*window, QStringLiteral("Btn_0"));
-        QProgressBar* bar = child<QProgressBar>(*window, QStringLiteral("Bar"));
+        control<QCheckBox>(*window, QStringLiteral("AttribChk_2"))->setCheckState(Qt::Checked);
+        QPushButton* clearAll = control<QPushButton>(*window, QStringLiteral("Btn_0"));
+        QProgressBar* bar = control<QProgressBar>(*window, QStringLiteral("Bar"));
 
         int barPaints = 0;
         class PaintCounter : public QObject {
@@ -232,7 +217,7 @@ private Q_SLOTS:
         for (const Path& path : paths)
             QCOMPARE(flags(path), attr::kArchive);
         QVERIFY2(paintsAtLast > paintsAtFirst, "the progress bar was not painted during the run");
-        QCOMPARE(hint(*window), QStringLiteral("Fertig"));
+        QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
         bar->removeEventFilter(&counter);
     }
 
@@ -240,13 +225,13 @@ private Q_SLOTS:
         tolvane::test::TempDir dir;
         auto window = makeWindow();
         fill(*window, dir, 1);
-        child<QCheckBox>(*window, QStringLiteral("TouchChk"))->setChecked(true);
+        control<QCheckBox>(*window, QStringLiteral("TouchChk"))->setChecked(true);
         window->ChkSituation();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
-        QLineEdit* month = child<QLineEdit>(*window, QStringLiteral("DateTime_4"));
-        QLineEdit* year = child<QLineEdit>(*window, QStringLiteral("DateTime_5"));
+        QLineEdit* month = control<QLineEdit>(*window, QStringLiteral("DateTime_4"));
+        QLineEdit* year = control<QLineEdit>(*window, QStringLiteral("DateTime_5"));
         month->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(month->selectedText(), QStringLiteral("5"));
         QTest::keyClicks(month, QStringLiteral("13"));

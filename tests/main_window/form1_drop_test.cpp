@@ -19,11 +19,14 @@
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/work_list_view.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/form1_window.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
 using tolvane::platform::Path;
 using tolvane::platform::StatusBar;
+using tolvane::test::control;
+using tolvane::test::panelText;
 
 namespace {
 
@@ -56,11 +59,6 @@ private:
         QCOMPARE(event.dropAction(), Qt::CopyAction);
     }
 
-    static QString panel(Form1& window, StatusBar::Panel which) {
-        auto* status = window.findChild<tolvane::platform::QtStatusBar*>(QStringLiteral("Status"));
-        return QString::fromStdString(status->panelText(which));
-    }
-
 private Q_SLOTS:
     void droppedTreeBecomesSortedSelectedRows() {
         const tolvane::test::TempDir dir;
@@ -87,7 +85,7 @@ private Q_SLOTS:
                      fileUri(dir.path() / "D") + "\r\n" + fileUri(loose) + "\r\n");
         drop(window, data);
 
-        QTRY_COMPARE(panel(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        QTRY_COMPARE(panelText(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         auto& rows = window.rows();
         QCOMPARE(rows.count(), std::size_t{7});  // 5 files, E and the link; not D, not .punkt
         QVERIFY(rows.contains(odd));
@@ -98,7 +96,7 @@ private Q_SLOTS:
         // Sorted by "Typ" ascending at the end: the files before the folders.
         QVERIFY(!rows.isFolder(0));
         QVERIFY(rows.isFolder(rows.count() - 1));
-        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("7 Dateien, davon 7 ausgewählt"));
+        QCOMPARE(panelText(window, StatusBar::kStatistics), QStringLiteral("7 Dateien, davon 7 ausgewählt"));
         QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("Bar"))->value(), 0);
         // Some of the selected entries are read-only, hidden or system: grey.
         QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->checkState(),
@@ -149,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(QApplication::overrideCursor(), nullptr);
             return;
         }
-        QTRY_COMPARE(panel(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        QTRY_COMPARE(panelText(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         QVERIFY(ran);
         QCOMPARE(window.rows().count(), std::size_t{420});
         QCOMPARE(window.rows().sortKey(), tolvane::platform::ListRows::kType);
@@ -176,7 +174,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown.isEmpty());
         QCOMPARE(shown, QStringLiteral("Bitte nur Datei- und Verzeichnisnamen in die Liste ziehen."));
         QCOMPARE(window.rows().count(), std::size_t{0});
-        QCOMPARE(panel(window, StatusBar::kHints),
+        QCOMPARE(panelText(window, StatusBar::kHints),
                  QStringLiteral("Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ..."));
     }
 
@@ -197,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(window.rows().path(0).filename().string(), std::string("a"));
         click(1);
         QCOMPARE(window.rows().path(0).filename().string(), std::string("c"));
-        QCOMPARE(panel(window, StatusBar::kStatistics), QStringLiteral("3 Dateien, davon 3 ausgewählt"));
+        QCOMPARE(panelText(window, StatusBar::kStatistics), QStringLiteral("3 Dateien, davon 3 ausgewählt"));
     }
 };
 

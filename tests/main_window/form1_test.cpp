@@ -18,11 +18,14 @@
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/twips.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/form1_window.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
 using tolvane::platform::ListRows;
 using tolvane::platform::StatusBar;
+using tolvane::test::control;
+using tolvane::test::panelText;
 
 namespace {
 
@@ -40,26 +43,7 @@ private:
         tolvane::platform::makeNativeRegionalFormat();
     tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
 
-    std::unique_ptr<Form1> makeWindow() {
-        auto window = std::make_unique<Form1>(Form1::Services{*m_fs, m_clock, *m_regional});
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-        return window;
-    }
-
-    template <typename T>
-    static T* child(QWidget& window, const QString& name) {
-        T* found = window.findChild<T*>(name);
-        if (found == nullptr)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
-
-    static QString panel(QWidget& window, StatusBar::Panel which) {
-        auto* status = child<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"));
-        return QString::fromStdString(status->panelText(which));
-    }
+    std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1({*m_fs, m_clock, *m_regional}); }
 
     // Adds rows for real files, topmost last; selects those whose flag is set.
     static void fill(Form1& window, const tolvane::test::TempDir& dir, const QList<bool>& selected) {
@@ -81,8 +65,8 @@ private Q_SLOTS:
     void stateRightAfterStart() {
         auto window = makeWindow();
         QCOMPARE(window->windowTitle(), QStringLiteral("Tolvane"));
-        QCOMPARE(panel(*window, StatusBar::kHints), kEmptyListHint);
-        QCOMPARE(panel(*window, StatusBar::kStatistics), QStringLiteral("0 Dateien, davon 0 ausgewählt"));
+        QCOMPARE(panelText(*window, StatusBar::kHints), kEmptyListHint);
+        QCOMPARE(panelText(*window, StatusBar::kStatistics), QStringLiteral("0 Dateien, davon 0 ausgewählt"));
         QCOMPARE(window->rows().count(), std::size_t{0});
 
         // Hour, minute, second, day, month, year of the clock, without leading zeros.
@@ -91,7 +75,7 @@ private Q_SLOTS:
         const auto& record = window->NewDateTime().values;
         const std::array<int, 6> expected = {14, 5, 9, 7, 5, 2002};
         for (int index = 0; index < 6; ++index) {
-            auto* field = child<QLineEdit>(*window, QStringLiteral("DateTime_%1").arg(index));
+            auto* field = control<QLineEdit>(*window, QStringLiteral("DateTime_%1").arg(index));
             QCOMPARE(field->text(), moment[index]);
             QCOMPARE(record.at(static_cast<std::size_t>(index)),
                      expected.at(static_cast<std::size_t>(index)));
@@ -105,31 +89,31 @@ private Q_SLOTS:
                                       QStringLiteral("AttribChk_3"), QStringLiteral("AttribChk_4"),
                                       QStringLiteral("TouchChk")};
         for (const QString& name : disabled)
-            QVERIFY2(!child<QWidget>(*window, name)->isEnabled(), qPrintable(name));
+            QVERIFY2(!control<QWidget>(*window, name)->isEnabled(), qPrintable(name));
         const QStringList enabled = {
             QStringLiteral("Btn_0"),  QStringLiteral("Btn_1"),        QStringLiteral("Btn_2"),
             QStringLiteral("Btn_3"),  QStringLiteral("Btn_5"),        QStringLiteral("Btn_9"),
             QStringLiteral("Btn_10"), QStringLiteral("ToolTipCheck"), QStringLiteral("Liste")};
         for (const QString& name : enabled)
-            QVERIFY2(child<QWidget>(*window, name)->isEnabled(), qPrintable(name));
+            QVERIFY2(control<QWidget>(*window, name)->isEnabled(), qPrintable(name));
 
         // Only the switch and the banner carry a hint while hints are off.
-        QCOMPARE(child<QWidget>(*window, QStringLiteral("ToolTipCheck"))->toolTip(),
+        QCOMPARE(control<QWidget>(*window, QStringLiteral("ToolTipCheck"))->toolTip(),
                  QStringLiteral("Schaltet die automatischen Hinweise ein oder aus"));
-        QCOMPARE(child<QWidget>(*window, QStringLiteral("Image1"))->toolTip(),
+        QCOMPARE(control<QWidget>(*window, QStringLiteral("Image1"))->toolTip(),
                  QStringLiteral(
                      "Klicken Sie hier, um noch mehr interessante Orbisto-Programme kennenzulernen ..."));
-        QVERIFY(child<QWidget>(*window, QStringLiteral("Btn_8"))->toolTip().isEmpty());
+        QVERIFY(control<QWidget>(*window, QStringLiteral("Btn_8"))->toolTip().isEmpty());
 
-        auto* bar = child<QProgressBar>(*window, QStringLiteral("Bar"));
+        auto* bar = control<QProgressBar>(*window, QStringLiteral("Bar"));
         QVERIFY(bar->value() <= bar->minimum());
     }
 
     void disabledDateFieldsTakeTheFrameColour() {
         auto window = makeWindow();
         const QColor frame =
-            child<QGroupBox>(*window, QStringLiteral("Frame1"))->palette().color(QPalette::Window);
-        auto* field = child<QLineEdit>(*window, QStringLiteral("DateTime_3"));
+            control<QGroupBox>(*window, QStringLiteral("Frame1"))->palette().color(QPalette::Window);
+        auto* field = control<QLineEdit>(*window, QStringLiteral("DateTime_3"));
         QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Base), frame);
     }
 
@@ -205,15 +189,15 @@ private Q_SLOTS:
         QFETCH(QString, accessible);
         QFETCH(QRect, twips);
         auto window = makeWindow();
-        auto* control = child<QWidget>(*window, name);
+        auto* widget = control<QWidget>(*window, name);
         const qreal dpi = window->logicalDpiX();
-        QCOMPARE(control->geometry(),
+        QCOMPARE(widget->geometry(),
                  tolvane::platform::twipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
         if (!accessible.isEmpty())
-            QCOMPARE(control->accessibleName(), accessible);
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            QCOMPARE(widget->accessibleName(), accessible);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
             QCOMPARE(button->text(), caption);
-        if (auto* frame = qobject_cast<QGroupBox*>(control))
+        if (auto* frame = qobject_cast<QGroupBox*>(widget))
             QCOMPARE(frame->title(), caption);
     }
 
@@ -227,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(window->maximumSize(), size);
         QVERIFY(window->findChild<QPushButton*>(QStringLiteral("Btn_6")) == nullptr);
         QVERIFY(window->findChild<QPushButton*>(QStringLiteral("Btn_7")) == nullptr);
-        QVERIFY(child<QPushButton>(*window, QStringLiteral("Btn_8"))->font().bold());
+        QVERIFY(control<QPushButton>(*window, QStringLiteral("Btn_8"))->font().bold());
     }
 
     void tabOrderFollowsTheControlTable() {
@@ -242,7 +226,7 @@ private Q_SLOTS:
             QStringLiteral("Btn_8"),       QStringLiteral("Btn_10"),      QStringLiteral("Btn_5"),
             QStringLiteral("Btn_9")};
         // Walk the chain as Tab does, skipping widgets that take no tab focus.
-        QWidget* current = child<QWidget>(*window, order.first());
+        QWidget* current = control<QWidget>(*window, order.first());
         for (qsizetype i = 1; i < order.size(); ++i) {
             QWidget* next = current->nextInFocusChain();
             while (next != current && !(next->focusPolicy() & Qt::TabFocus))
@@ -291,14 +275,14 @@ private Q_SLOTS:
         auto window = makeWindow();
         fill(*window, dir, before);
         window->UserInfo("vorher");
-        child<QWidget>(*window, QStringLiteral("Btn_9"))->setFocus();
+        control<QWidget>(*window, QStringLiteral("Btn_9"))->setFocus();
         QApplication::processEvents();
 
         window->Btn_Click(index);
 
         QCOMPARE(selection(*window), after);
-        QCOMPARE(panel(*window, StatusBar::kHints), hint);
-        QCOMPARE(child<QWidget>(*window, QStringLiteral("Liste"))->hasFocus(), focusOnList);
+        QCOMPARE(panelText(*window, StatusBar::kHints), hint);
+        QCOMPARE(control<QWidget>(*window, QStringLiteral("Liste"))->hasFocus(), focusOnList);
         // The refresh ran last: the statistics tell the list as it is now.
         const auto selected = static_cast<int>(after.count(true));
         const QString statistics =
@@ -307,25 +291,25 @@ private Q_SLOTS:
                 .arg(after.size() == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))
                 .arg(selected);
         if (focusOnList)
-            QCOMPARE(panel(*window, StatusBar::kStatistics), statistics);
-        QCOMPARE(child<QWidget>(*window, QStringLiteral("Btn_4"))->isEnabled(), selected > 0);
-        QCOMPARE(child<QWidget>(*window, QStringLiteral("Btn_8"))->isEnabled(), selected > 0);
+            QCOMPARE(panelText(*window, StatusBar::kStatistics), statistics);
+        QCOMPARE(control<QWidget>(*window, QStringLiteral("Btn_4"))->isEnabled(), selected > 0);
+        QCOMPARE(control<QWidget>(*window, QStringLiteral("Btn_8"))->isEnabled(), selected > 0);
     }
 
     void clickingAButtonDispatchesItsIndex() {
         const tolvane::test::TempDir dir;
         auto window = makeWindow();
         fill(*window, dir, {true, false});
-        QTest::mouseClick(child<QPushButton>(*window, QStringLiteral("Btn_3")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*window, QStringLiteral("Btn_3")), Qt::LeftButton);
         QCOMPARE(selection(*window), (QList<bool>{false, true}));
-        QCOMPARE(panel(*window, StatusBar::kStatistics), QStringLiteral("2 Dateien, davon 1 ausgewählt"));
+        QCOMPARE(panelText(*window, StatusBar::kStatistics), QStringLiteral("2 Dateien, davon 1 ausgewählt"));
     }
 
     void endClosesTheWindowAtOnceAlsoWithEntries() {
         const tolvane::test::TempDir dir;
         auto window = makeWindow();
         fill(*window, dir, {true, true});
-        QTest::mouseClick(child<QPushButton>(*window, QStringLiteral("Btn_9")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*window, QStringLiteral("Btn_9")), Qt::LeftButton);
         QVERIFY(!window->isVisible());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }

@@ -16,9 +16,11 @@
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/form1_window.h"
 
 using tolvane::main_window::Form1;
 using tolvane::platform::StatusBar;
+using tolvane::test::control;
 
 namespace {
 
@@ -78,24 +80,10 @@ private:
         tolvane::platform::makeNativeRegionalFormat();
     tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
 
-    std::unique_ptr<Form1> makeWindow() {
-        auto window = std::make_unique<Form1>(Form1::Services{*m_fs, m_clock, *m_regional});
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("window not exposed");
-        return window;
-    }
+    std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1({*m_fs, m_clock, *m_regional}); }
 
-    template <typename T>
-    static T* child(QWidget& window, const QString& name) {
-        T* found = window.findChild<T*>(name);
-        if (found == nullptr)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
-
-    static QLabel* panel(QWidget& window, StatusBar::Panel which) {
-        return child<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"))->panelLabel(which);
+    static QLabel* panelLabel(QWidget& window, StatusBar::Panel which) {
+        return control<tolvane::platform::QtStatusBar>(window, QStringLiteral("Status"))->panelLabel(which);
     }
 
     // What the toolkit shows when the pointer rests at the middle of `widget`.
@@ -110,19 +98,19 @@ private:
     // Every switchable hint as it is now: all on, or all absent.
     static void verifyHints(QWidget& window, bool on) {
         for (const auto& [name, text] : controlHints())
-            QVERIFY2(child<QWidget>(window, name)->toolTip() == (on ? text : QString()), qPrintable(name));
-        QCOMPARE(panel(window, StatusBar::kStatistics)->toolTip(), on ? kStatisticsHint : QString());
-        QCOMPARE(panel(window, StatusBar::kHints)->toolTip(), on ? kHintsHint : QString());
+            QVERIFY2(control<QWidget>(window, name)->toolTip() == (on ? text : QString()), qPrintable(name));
+        QCOMPARE(panelLabel(window, StatusBar::kStatistics)->toolTip(), on ? kStatisticsHint : QString());
+        QCOMPARE(panelLabel(window, StatusBar::kHints)->toolTip(), on ? kHintsHint : QString());
         // The fixed hints never change.
-        QCOMPARE(child<QWidget>(window, QStringLiteral("ToolTipCheck"))->toolTip(), kSwitchHint);
-        QCOMPARE(child<QWidget>(window, QStringLiteral("Image1"))->toolTip(), kBannerHint);
+        QCOMPARE(control<QWidget>(window, QStringLiteral("ToolTipCheck"))->toolTip(), kSwitchHint);
+        QCOMPARE(control<QWidget>(window, QStringLiteral("Image1"))->toolTip(), kBannerHint);
     }
 
 private Q_SLOTS:
     void switchWritesAndClearsEveryHint() {
         QCOMPARE(controlHints().size() + 2, 24);
         auto window = makeWindow();
-        auto* toolTipCheck = child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"));
+        auto* toolTipCheck = control<QCheckBox>(*window, QStringLiteral("ToolTipCheck"));
         QVERIFY(!toolTipCheck->isChecked());
         verifyHints(*window, false);
 
@@ -141,25 +129,25 @@ private Q_SLOTS:
 
     void eachPanelShowsItsOwnHintWhereThePointerRests() {
         auto window = makeWindow();
-        QCOMPARE(hintShownOver(panel(*window, StatusBar::kStatistics)), QString());
-        QCOMPARE(hintShownOver(panel(*window, StatusBar::kHints)), QString());
+        QCOMPARE(hintShownOver(panelLabel(*window, StatusBar::kStatistics)), QString());
+        QCOMPARE(hintShownOver(panelLabel(*window, StatusBar::kHints)), QString());
 
-        child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
-        QCOMPARE(hintShownOver(panel(*window, StatusBar::kStatistics)), kStatisticsHint);
-        QCOMPARE(hintShownOver(panel(*window, StatusBar::kHints)), kHintsHint);
+        control<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
+        QCOMPARE(hintShownOver(panelLabel(*window, StatusBar::kStatistics)), kStatisticsHint);
+        QCOMPARE(hintShownOver(panelLabel(*window, StatusBar::kHints)), kHintsHint);
     }
 
     void listShowsItsHintOverItsEmptyArea() {
         auto window = makeWindow();
-        auto* liste = child<QAbstractItemView>(*window, QStringLiteral("Liste"));
+        auto* liste = control<QAbstractItemView>(*window, QStringLiteral("Liste"));
         QCOMPARE(hintShownOver(liste->viewport()), QString());
-        child<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
+        control<QCheckBox>(*window, QStringLiteral("ToolTipCheck"))->click();
         QCOMPARE(hintShownOver(liste->viewport()), controlHints()[4].second);
     }
 
     void infoButtonOpensOneAboutDialog() {
         auto window = makeWindow();
-        auto* info = child<QPushButton>(*window, QStringLiteral("Btn_5"));
+        auto* info = control<QPushButton>(*window, QStringLiteral("Btn_5"));
         QTest::mouseClick(info, Qt::LeftButton);
         QTest::mouseClick(info, Qt::LeftButton);
         QList<tolvane::assist::InfoForm*> dialogs;
@@ -177,7 +165,7 @@ private Q_SLOTS:
 
     void bannerShowsTheMousePointer() {
         auto window = makeWindow();
-        const QCursor pointer = child<QWidget>(*window, QStringLiteral("Image1"))->cursor();
+        const QCursor pointer = control<QWidget>(*window, QStringLiteral("Image1"))->cursor();
         QCOMPARE(pointer.shape(), Qt::BitmapCursor);
         QCOMPARE(pointer.pixmap().size(), QSize(32, 32));
     }

@@ -1,0 +1,39 @@
+#pragma once
+
+// Helpers for the tests of the real main window on the offscreen platform.
+#include <memory>
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include "main_window/form1.h"
+#include "platform/qt/qt_status_bar.h"
+
+namespace tolvane::test {
+
+// The main window over `services`, shown and exposed.
+inline std::unique_ptr<main_window::Form1> showForm1(main_window::Form1::Services services) {
+    auto window = std::make_unique<main_window::Form1>(services);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    return window;
+}
+
+// The control named `name`; no test can go on without it.
+template <typename T>
+T* control(QWidget& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (found == nullptr)
+        qFatal("no control named %s", qPrintable(name));
+    return found;
+}
+
+// What status panel `panel` holds.
+inline QString panelText(QWidget& window, platform::StatusBar::Panel panel) {
+    return QString::fromStdString(
+        control<platform::QtStatusBar>(window, QStringLiteral("Status"))->panelText(panel));
+}
+
+}  // namespace tolvane::test
