@@ -2,6 +2,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
 struct Reading {
     const char* text;
     std::int64_t value;
+    friend std::ostream& operator<<(std::ostream& out, const Reading& r) {
+        return out << '"' << r.text << "\" -> " << r.value;
+    }
 };
 
 class ReadFieldNumber : public testing::TestWithParam<Reading> {};
@@ -61,6 +65,9 @@ struct MonthDays {
     int month;
     int year;
     int days;
+    friend std::ostream& operator<<(std::ostream& out, const MonthDays& m) {
+        return out << m.month << '/' << m.year << " -> " << m.days;
+    }
 };
 
 class DaysInMonthTest : public testing::TestWithParam<MonthDays> {};
