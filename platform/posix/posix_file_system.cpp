@@ -385,7 +385,19 @@ Status PosixFileSystem::writeDosAttrib(const Path& path, const struct stat& st, 
         }
         mode = finalMode;
     }
-    const Status readBack = checkReadBack(path, target);
+    // The mode is the one just set; what the file system may have dropped is the xattr.
+    const auto again = readStored(path, Store::kDosAttrib, folder);
+    Status readBack;
+    if (!again) {
+        readBack = again.failure();
+    } else {
+        const AttributeWord storedNow = again.value().bits & attr::kChangeable;
+        const AttributeWord shown = storedNow |
+                                    (!folder && (finalMode & kAllWrite) == 0 ? attr::kReadOnly : 0) |
+                                    (isDotName(path) ? attr::kHidden : 0);
+        if (shown != target)
+            readBack = Failure{EOPNOTSUPP, kReasonCannotStore};
+    }
     if (!readBack)
         undo();
     return readBack;
@@ -489,7 +501,11 @@ Result<FileTime> PosixFileSystem::readLastWriteTime(const Path& path) {
 }
 
 Status PosixFileSystem::writeLastWriteTime(const Path& path, const LocalDateTime& local) {
-    const auto utc = localToUtc(local);
+    // A run writes one date to many files: converted once a second, not per file.
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_timeCache || !(m_timeCache->local == local) || now - m_timeCache->asked >= std::chrono::seconds(1))
+        m_timeCache = TimeCache{local, localToUtc(local), now};
+    const std::optional<FileTime> utc = m_timeCache->utc;
     if (!utc)
         return Failure{EINVAL, kReasonInvalidDate};
     // Only the owner (or root) may set an explicit time; write permission is not needed.

@@ -65,6 +65,12 @@ private:
 
     std::unique_ptr<Calls> m_calls;
     std::optional<StoreCache> m_storeCache;  // the store of the device asked last
+    struct TimeCache {
+        LocalDateTime local;
+        std::optional<FileTime> utc;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::optional<TimeCache> m_timeCache;  // the last local time converted
 };
 
 }  // namespace tolvane::platform::posix
