@@ -105,6 +105,17 @@ void WorkListView::applyColumnWidths() {
         header()->resizeSection(column,
                                 twipsToPixels(kColumnTwips.at(static_cast<std::size_t>(column)), dpi));
     }
+    // The type word must stay readable beside its icon, whatever the font.
+    if (header()->count() > ListRows::kType) {
+        const int margins = 3 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+        const int icon = iconSize().isValid() ? iconSize().width()
+                                              : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        const int needed = icon + margins +
+                           std::max(fontMetrics().horizontalAdvance(QStringLiteral("Ordner")),
+                                    fontMetrics().horizontalAdvance(QStringLiteral("Datei")));
+        if (header()->sectionSize(ListRows::kType) < needed)
+            header()->resizeSection(ListRows::kType, needed);
+    }
 }
 
 void WorkListView::mousePressEvent(QMouseEvent* event) {

@@ -76,8 +76,15 @@ private Q_SLOTS:
 
         const int twips[] = {800, 5000, 300, 300, 300, 300, 1900};
         for (int column = 0; column < 7; ++column) {
-            QCOMPARE(f.view.header()->sectionSize(column),
-                     tolvane::platform::twipsToPixels(twips[column], f.view.logicalDpiX()));
+            const int designed = tolvane::platform::twipsToPixels(twips[column], f.view.logicalDpiX());
+            if (column == 0) {
+                // At least as designed, and wide enough for the type word beside its icon.
+                QVERIFY(f.view.header()->sectionSize(column) >= designed);
+                QVERIFY(f.view.header()->sectionSize(column) >=
+                        16 + f.view.fontMetrics().horizontalAdvance(QStringLiteral("Ordner")));
+            } else {
+                QCOMPARE(f.view.header()->sectionSize(column), designed);
+            }
         }
     }
 
