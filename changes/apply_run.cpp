@@ -5,6 +5,7 @@
 #include <string>
 
 #include "changes/file_time_stuff.h"
+#include "platform/busy_pointer.h"
 
 namespace tolvane::changes {
 
@@ -19,24 +20,6 @@ constexpr std::chrono::milliseconds kRepaintInterval{50};
 
 // Bits the file system reports but never takes back from us.
 constexpr platform::AttributeWord kNeverWritten = platform::attr::kDirectory | platform::attr::kCompressed;
-
-// Restores the default pointer however the run ends.
-class BusyPointer {
-public:
-    explicit BusyPointer(platform::UserInterface& ui) : m_ui(ui) { m_ui.setBusy(true); }
-    ~BusyPointer() { release(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-    void release() {
-        if (m_busy)
-            m_ui.setBusy(false);
-        m_busy = false;
-    }
-
-private:
-    platform::UserInterface& m_ui;
-    bool m_busy = true;
-};
 
 }  // namespace
 
@@ -58,7 +41,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const Controls& controls, const Dat
     m_progress.setMinimum(0);
     m_progress.setValue(0);
     m_progress.setMaximum(static_cast<std::int64_t>(count));
-    BusyPointer busy(m_ui);
+    platform::BusyPointer busy(m_ui);
     const bool touch = controls.touchChk();
 
     Outcome outcome = Outcome::Finished;

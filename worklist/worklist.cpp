@@ -1,5 +1,7 @@
 #include "worklist/worklist.h"
 
+#include "platform/busy_pointer.h"
+
 namespace tolvane::worklist {
 
 namespace {
@@ -26,18 +28,6 @@ bool beginsWithDot(const platform::Path& name) {
     return !text.empty() && text.front() == platform::Path::value_type('.');
 }
 
-// Restores the default pointer however the pass ends.
-class BusyPointer {
-public:
-    explicit BusyPointer(platform::UserInterface& ui) : m_ui(ui) { m_ui.setBusy(true); }
-    ~BusyPointer() { m_ui.setBusy(false); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    platform::UserInterface& m_ui;
-};
-
 }  // namespace
 
 std::string statisticsText(std::size_t entries, std::size_t selected) {
@@ -50,7 +40,7 @@ WorkList::WorkList(platform::ListRows& rows, platform::StatusBar& status, platfo
     : m_rows(rows), m_status(status), m_progress(progress), m_ui(ui), m_fs(fs) {}
 
 Summary WorkList::ChkSituation(bool touchChecked) {
-    const BusyPointer busy(m_ui);
+    const platform::BusyPointer busy(m_ui);
     Summary summary;
     summary.entries = m_rows.count();
     for (std::size_t row = 0; row < summary.entries; ++row) {
