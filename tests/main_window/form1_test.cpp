@@ -296,6 +296,59 @@ private Q_SLOTS:
         QCOMPARE(control<QWidget>(*window, QStringLiteral("Btn_8"))->isEnabled(), selected > 0);
     }
 
+    void dateFieldsFollowTheSelectionAndTheTimeSwitch() {
+        const tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        fill(*window, dir, {true});
+        auto* touch = control<QCheckBox>(*window, QStringLiteral("TouchChk"));
+        auto* day = control<QLineEdit>(*window, QStringLiteral("DateTime_3"));
+        const QColor frame =
+            control<QGroupBox>(*window, QStringLiteral("Frame1"))->palette().color(QPalette::Window);
+        const QColor base = window->palette().color(QPalette::Active, QPalette::Base);
+        const auto colour = [day] { return day->palette().color(QPalette::Active, QPalette::Base); };
+        QVERIFY(!day->isEnabled());
+
+        QTest::mouseClick(touch, Qt::LeftButton);
+        QVERIFY(touch->isChecked());
+        QVERIFY(day->isEnabled());
+        QCOMPARE(colour(), base);
+
+        // No selection: the switch is disabled but keeps its tick; the fields take the frame's colour.
+        window->Btn_Click(2);
+        QVERIFY(!touch->isEnabled());
+        QVERIFY(touch->isChecked());
+        QVERIFY(!day->isEnabled());
+        QCOMPARE(colour(), frame);
+
+        window->Btn_Click(1);
+        QVERIFY(touch->isEnabled());
+        QVERIFY(touch->isChecked());
+        QVERIFY(day->isEnabled());
+        QCOMPARE(colour(), base);
+    }
+
+    void aRefreshPutsBackWhatTheUserClickedInTheBoxes() {
+        const tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        fill(*window, dir, {true, true});
+        auto fs = tolvane::platform::makeNativeFileSystem();
+        QVERIFY(fs->writeAttributes(window->rows().path(0), tolvane::platform::attr::kReadOnly).ok());
+        window->ChkSituation();
+        auto* readOnly = control<QCheckBox>(*window, QStringLiteral("AttribChk_1"));
+        QCOMPARE(readOnly->checkState(), Qt::PartiallyChecked);
+        QTest::mouseClick(readOnly, Qt::LeftButton);
+        QVERIFY(readOnly->checkState() != Qt::PartiallyChecked);
+        QTest::mouseClick(control<QCheckBox>(*window, QStringLiteral("TouchChk")), Qt::LeftButton);
+        QCOMPARE(readOnly->checkState(), Qt::PartiallyChecked);
+        // Where all agree there is no grey to click to.
+        auto* archive = control<QCheckBox>(*window, QStringLiteral("AttribChk_2"));
+        QCOMPARE(archive->checkState(), Qt::Unchecked);
+        QTest::mouseClick(archive, Qt::LeftButton);
+        QCOMPARE(archive->checkState(), Qt::Checked);
+        QTest::mouseClick(archive, Qt::LeftButton);
+        QCOMPARE(archive->checkState(), Qt::Unchecked);
+    }
+
     void clickingAButtonDispatchesItsIndex() {
         const tolvane::test::TempDir dir;
         auto window = makeWindow();
