@@ -35,7 +35,9 @@ class LineEditFields : public platform::DateTimeFields {
 public:
     explicit LineEditFields(const std::array<QLineEdit*, 6>& fields) : m_fields(fields) {}
     std::string text(int index) const override { return platform::toUtf8(field(index)->text()); }
-    void setText(int index, const std::string& text) override { field(index)->setText(platform::fromUtf8(text)); }
+    void setText(int index, const std::string& text) override {
+        field(index)->setText(platform::fromUtf8(text));
+    }
     void selectAll(int index) override { field(index)->selectAll(); }
     void setFocus(int index) override { field(index)->setFocus(Qt::OtherFocusReason); }
 
@@ -97,8 +99,9 @@ constexpr std::array<FieldPlace, 6> kDateTime = {{
 }  // namespace
 
 Form1::Form1(Services services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_services(services) {
     setObjectName(QStringLiteral("Form1"));
     m_dpi = logicalDpiX();
@@ -122,7 +125,8 @@ void Form1::createControls() {
     setFixedSize(platform::twipsToPixels(kClientWidth, m_dpi), platform::twipsToPixels(kClientHeight, m_dpi));
     // The layout is measured for a small dialog font; wider defaults would clip the captions.
     QFont dialogFont = font();
-    dialogFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
+    dialogFont.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica")});
     dialogFont.setStyleHint(QFont::SansSerif);
     dialogFont.setPointSizeF(8.0);
     setFont(dialogFont);
@@ -136,7 +140,8 @@ void Form1::createControls() {
     place(m_frame2, {60, 4200, 9255, 1575});
 
     m_model = new platform::WorkListModel(QIcon(QStringLiteral(":/icons/folder.svg")),
-                                          QIcon(QStringLiteral(":/icons/paper.svg")), m_services.regionalFormat, this);
+                                          QIcon(QStringLiteral(":/icons/paper.svg")),
+                                          m_services.regionalFormat, this);
     m_liste = new platform::WorkListView(m_frame1);
     m_liste->setWorkListModel(m_model);
     name(m_liste, QStringLiteral("Liste"), texts::frame1());
@@ -155,7 +160,8 @@ void Form1::createControls() {
 
     for (int index = 1; index <= 4; ++index) {
         auto* box = new QCheckBox(texts::attribChk(index), m_frame2);
-        name(box, QStringLiteral("AttribChk_%1").arg(index), texts::withoutAccelerator(texts::attribChk(index)));
+        name(box, QStringLiteral("AttribChk_%1").arg(index),
+             texts::withoutAccelerator(texts::attribChk(index)));
         place(box, kAttribChk.at(static_cast<std::size_t>(index)));
         m_attribChk.at(static_cast<std::size_t>(index)) = box;
     }
@@ -232,10 +238,10 @@ void Form1::createControls() {
 void Form1::setTabOrder() {
     // The keyboard order of the controls, first to last.
     const std::array<QWidget*, 22> order = {
-        m_liste,        m_btn[1],        m_btn[2],        m_btn[3],        m_btn[4],       m_btn[0],
-        m_attribChk[1], m_attribChk[2],  m_attribChk[3],  m_attribChk[4],  m_touchChk,     m_dateTime[3],
-        m_dateTime[4],  m_dateTime[5],   m_dateTime[0],   m_dateTime[1],   m_dateTime[2],  m_toolTipCheck,
-        m_btn[8],       m_btn[10],       m_btn[5],        m_btn[9]};
+        m_liste,        m_btn[1],       m_btn[2],       m_btn[3],       m_btn[4],      m_btn[0],
+        m_attribChk[1], m_attribChk[2], m_attribChk[3], m_attribChk[4], m_touchChk,    m_dateTime[3],
+        m_dateTime[4],  m_dateTime[5],  m_dateTime[0],  m_dateTime[1],  m_dateTime[2], m_toolTipCheck,
+        m_btn[8],       m_btn[10],      m_btn[5],       m_btn[9]};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
     // The frames, rules, labels, the bar and the banner take no focus.
@@ -246,7 +252,8 @@ void Form1::setTabOrder() {
 void Form1::connectEvents() {
     for (std::size_t index = 0; index < m_btn.size(); ++index) {
         if (m_btn.at(index) != nullptr)
-            connect(m_btn.at(index), &QPushButton::clicked, this, [this, index] { Btn_Click(static_cast<int>(index)); });
+            connect(m_btn.at(index), &QPushButton::clicked, this,
+                    [this, index] { Btn_Click(static_cast<int>(index)); });
     }
     connect(m_liste, &platform::WorkListView::listClicked, this, &Form1::Liste_Click);
     connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
@@ -270,7 +277,9 @@ void Form1::load() {
     ChkSituation();
 }
 
-platform::ListRows& Form1::rows() { return *m_model; }
+platform::ListRows& Form1::rows() {
+    return *m_model;
+}
 
 void Form1::Btn_Click(int index) {
     // While a drop is taken in, the commands that reorder, remove or change
@@ -322,11 +331,17 @@ void Form1::Btn_Click(int index) {
     }
 }
 
-void Form1::UserInfo(const std::string& text) { m_workList->UserInfo(text); }
+void Form1::UserInfo(const std::string& text) {
+    m_workList->UserInfo(text);
+}
 
-void Form1::UserInfoLeereListe() { m_workList->UserInfoLeereListe(); }
+void Form1::UserInfoLeereListe() {
+    m_workList->UserInfoLeereListe();
+}
 
-void Form1::ChkSituation() { applySummary(m_workList->ChkSituation(m_touchChk->isChecked())); }
+void Form1::ChkSituation() {
+    applySummary(m_workList->ChkSituation(m_touchChk->isChecked()));
+}
 
 void Form1::applySummary(const worklist::Summary& summary) {
     m_btn[4]->setEnabled(summary.selection);
@@ -374,9 +389,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::Liste_Click() { ChkSituation(); }
+void Form1::Liste_Click() {
+    ChkSituation();
+}
 
-void Form1::TouchChk_Click() { ChkSituation(); }
+void Form1::TouchChk_Click() {
+    ChkSituation();
+}
 
 void Form1::Liste_OLEDragDrop(const std::optional<std::vector<platform::Path>>& paths) {
     m_workList->takeDrop(paths);
@@ -389,13 +408,18 @@ void Form1::Liste_ColumnClick(int position) {
     ChkSituation();
 }
 
-void Form1::ListeSelect(int mode) { m_workList->ListeSelect(mode); }
+void Form1::ListeSelect(int mode) {
+    m_workList->ListeSelect(mode);
+}
 
-void Form1::ClearAllSelectedItems() { m_workList->ClearAllSelectedItems(); }
+void Form1::ClearAllSelectedItems() {
+    m_workList->ClearAllSelectedItems();
+}
 
 void Form1::DateTime_GotFocus(int index) {
     // Deferred: the field's own focus handling would otherwise undo the selection.
-    QMetaObject::invokeMethod(this, [this, index] { m_dateTimeLogic->GotFocus(index); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, index] { m_dateTimeLogic->GotFocus(index); }, Qt::QueuedConnection);
 }
 
 // The following commands and handlers are filled in as their features are built.
@@ -403,7 +427,9 @@ void Form1::ToolTipCheck_Click() {
     // Runs after the click has changed the box.
     LoadToolTips(m_toolTipCheck->isChecked() ? 1 : 0);
 }
-void Form1::Image1_Click() { VisitMakerSite(); }
+void Form1::Image1_Click() {
+    VisitMakerSite();
+}
 void Form1::DateTime_LostFocus(int index) {
     // Focus that leaves with the window (to a message box or another program)
     // has not left the field.
@@ -449,8 +475,9 @@ void Form1::LoadToolTips(int mode) {
                 m_bar->setToolTip(text);
                 break;
             case assist::HintTarget::StatusPanel:
-                m_status->setPanelToolTip(hint.index == 1 ? platform::StatusBar::kStatistics : platform::StatusBar::kHints,
-                                          platform::toUtf8(text));
+                m_status->setPanelToolTip(
+                    hint.index == 1 ? platform::StatusBar::kStatistics : platform::StatusBar::kHints,
+                    platform::toUtf8(text));
                 break;
             case assist::HintTarget::DateTime:
                 m_dateTime.at(index)->setToolTip(text);
@@ -469,8 +496,12 @@ void Form1::ShowInfoForm() {
     m_infoForm->show();
 }
 
-void Form1::ShowOnlineHelp() { assist::HelpLinks(m_services.fileSystem, *m_ui).ShowOnlineHelp(); }
+void Form1::ShowOnlineHelp() {
+    assist::HelpLinks(m_services.fileSystem, *m_ui).ShowOnlineHelp();
+}
 
-void Form1::VisitMakerSite() { assist::HelpLinks(m_services.fileSystem, *m_ui).VisitMakerSite(); }
+void Form1::VisitMakerSite() {
+    assist::HelpLinks(m_services.fileSystem, *m_ui).VisitMakerSite();
+}
 
 }  // namespace tolvane::main_window

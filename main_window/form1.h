@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QWidget>
 
 #include "changes/date_time_fields.h"
 #include "platform/file_system.h"

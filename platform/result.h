@@ -19,7 +19,7 @@ struct Failure {
 template <typename T>
 class Result {
 public:
-    Result(T value) : m_data(std::move(value)) {}          // NOLINT(google-explicit-constructor)
+    Result(T value) : m_data(std::move(value)) {}            // NOLINT(google-explicit-constructor)
     Result(Failure failure) : m_data(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return m_data.index() == 0; }
@@ -39,7 +39,8 @@ template <>
 class Result<void> {
 public:
     Result() = default;
-    Result(Failure failure) : m_failed(true), m_failure(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+    Result(Failure failure)
+        : m_failed(true), m_failure(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }

@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <random>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace tolvane::test {
