@@ -44,7 +44,7 @@ public:
     platform::FileSystem& real() { return *m_real; }
 
 private:
-    using Key = std::pair<Operation, std::string>;
+    using Key = std::pair<Operation, platform::Path::string_type>;
     // The injected failure for this call, if any; counts the call.
     const platform::Failure* injected(Operation operation, const platform::Path& path);
 

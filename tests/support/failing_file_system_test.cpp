@@ -17,10 +17,14 @@ TEST(FailingFileSystem, FailsOnlyTheChosenOperationOnTheChosenPath) {
     const platform::Failure denied{13, "Zugriff verweigert"};
     fs.failOn(Op::kWriteAttributes, chosen, denied);
 
-    EXPECT_EQ(fs.writeAttributes(chosen, platform::attr::kArchive).failure(), denied);
-    EXPECT_EQ(fs.readAttributes(chosen).value(), 0u);  // the failed write did not reach the disk
-    EXPECT_TRUE(fs.writeAttributes(other, platform::attr::kArchive).ok());
-    EXPECT_EQ(fs.readAttributes(other).value(), platform::attr::kArchive);
+    // Hidden and archive: a word every system keeps on a file (Windows sets
+    // archive on new files, and Wine cannot clear it).
+    const platform::AttributeWord word = platform::attr::kHidden | platform::attr::kArchive;
+    EXPECT_EQ(fs.writeAttributes(chosen, word).failure(), denied);
+    EXPECT_EQ(fs.readAttributes(chosen).value() & platform::attr::kHidden,
+              0u);  // the failed write did not reach the disk
+    EXPECT_TRUE(fs.writeAttributes(other, word).ok());
+    EXPECT_EQ(fs.readAttributes(other).value() & platform::attr::kChangeable, word);
     EXPECT_EQ(fs.callCount(Op::kWriteAttributes, chosen), 1);
     EXPECT_EQ(fs.callCount(Op::kReadAttributes, chosen), 1);
 
