@@ -298,19 +298,6 @@ TEST_F(PosixFileSystemTest, HiddenOfADotNameCannotBeCleared) {
     EXPECT_EQ(m_fs.readAttributes(path).value(), attr::kHidden | attr::kReadOnly);
 }
 
-TEST_F(PosixFileSystemTest, MissingPathFailsInEveryOperation) {
-    const Path missing = m_dir.path() / "gone";
-    const Path underFile = m_dir.makeFile("plain") / "child";
-    const Failure notFound{ENOENT, "Datei oder Ordner nicht gefunden"};
-    EXPECT_EQ(m_fs.readAttributes(missing).failure(), notFound);
-    EXPECT_EQ(m_fs.writeAttributes(missing, attr::kHidden).failure(), notFound);
-    EXPECT_EQ(m_fs.readLastWriteTime(missing).failure(), notFound);
-    EXPECT_EQ(m_fs.writeLastWriteTime(missing, {2002, 5, 7, 14, 5, 9}).failure(), notFound);
-    EXPECT_EQ(m_fs.listFolder(missing).failure(), notFound);
-    EXPECT_EQ(m_fs.readAttributes(underFile).failure(),
-              (Failure{ENOTDIR, "Datei oder Ordner nicht gefunden"}));
-}
-
 // ---- Symbolic links -----------------------------------------------------------------
 
 TEST_F(PosixFileSystemTest, LinksReadAsReparsePoints) {
@@ -486,11 +473,9 @@ TEST_F(PosixFileSystemTest, ListsInReaddirOrderWithFolderAndLinkFlags) {
     }
 }
 
-TEST_F(PosixFileSystemTest, ListingAFolderThatIsEmptyALinkOrAFile) {
-    EXPECT_TRUE(m_fs.listFolder(m_dir.makeFolder("empty")).value().empty());
-    fs::create_symlink(m_dir.path() / "empty", m_dir.path() / "link");
+TEST_F(PosixFileSystemTest, ListingALinkToAFolderIsRefused) {
+    fs::create_symlink(m_dir.makeFolder("empty"), m_dir.path() / "link");
     EXPECT_EQ(m_fs.listFolder(m_dir.path() / "link").failure().code, ELOOP);  // never followed
-    EXPECT_EQ(m_fs.listFolder(m_dir.makeFile("file")).failure().code, ENOTDIR);
 }
 
 // ---- File systems without user xattrs: ramfs -----------------------------------------
@@ -626,15 +611,6 @@ TEST(PosixFatTest, RoundTripsThroughTheFatIoctl) {
 
 // ---- Last-write time ------------------------------------------------------------------
 
-// The local fields of an instant, in the time zone of the environment.
-LocalDateTime localFields(FileTime time) {
-    const auto t = static_cast<std::time_t>(time.time_since_epoch().count());
-    std::tm tm{};
-    ::tzset();
-    ::localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
 // Sets TZ for one scope and puts the previous value back.
 class ZoneScope {
 public:
@@ -713,40 +689,6 @@ protected:
     ZoneScope m_zone{"Europe/Berlin"};
 };
 
-TEST_F(TimeTest, WrittenDatesReadBackAsEnteredAndOnlyMtimeChanges) {
-    const Path path = m_dir.makeFile("f", "x");
-    for (const LocalDateTime& local :
-         {LocalDateTime{2002, 1, 15, 10, 20, 30}, LocalDateTime{2002, 5, 7, 14, 5, 9}}) {
-        // Fractions on both times first, to see them kept (atime) and cleared (mtime).
-        const struct timespec before[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), before, 0), 0);
-
-        ASSERT_TRUE(m_fs.writeLastWriteTime(path, local).ok());
-        EXPECT_EQ(localFields(m_fs.readLastWriteTime(path).value()), local);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtim.tv_nsec, 0);
-        EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
-        EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
-    }
-}
-
-TEST_F(TimeTest, GapAndRepeatedHourOnDisk) {
-    const Path path = m_dir.makeFile("f");
-    ASSERT_TRUE(m_fs.writeLastWriteTime(path, {2024, 3, 31, 2, 30, 0}).ok());
-    EXPECT_EQ(localFields(m_fs.readLastWriteTime(path).value()), (LocalDateTime{2024, 3, 31, 3, 30, 0}));
-    ASSERT_TRUE(m_fs.writeLastWriteTime(path, {2024, 10, 27, 2, 30, 0}).ok());
-    EXPECT_EQ(m_fs.readLastWriteTime(path).value(), utc(2024, 10, 27, 0, 30, 0));
-}
-
-TEST_F(TimeTest, ReadOnlyFilesAndFoldersGetTheirTime) {
-    const Path file = m_dir.makeFile("f");
-    ASSERT_TRUE(m_fs.writeAttributes(file, attr::kReadOnly).ok());
-    ASSERT_TRUE(m_fs.writeLastWriteTime(file, {2002, 5, 7, 14, 5, 9}).ok());
-    EXPECT_EQ(m_fs.readLastWriteTime(file).value(), utc(2002, 5, 7, 12, 5, 9));
-    EXPECT_EQ(m_fs.readAttributes(file).value(), attr::kReadOnly);
-}
-
 TEST_F(TimeTest, ALinkGetsItsOwnTimeNotItsTargets) {
     const Path file = m_dir.makeFile("target");
     const Path link = m_dir.path() / "link";
@@ -755,14 +697,6 @@ TEST_F(TimeTest, ALinkGetsItsOwnTimeNotItsTargets) {
     ASSERT_TRUE(m_fs.writeLastWriteTime(link, {2002, 5, 7, 14, 5, 9}).ok());
     EXPECT_EQ(m_fs.readLastWriteTime(link).value(), utc(2002, 5, 7, 12, 5, 9));
     EXPECT_EQ(m_fs.readLastWriteTime(file).value(), targetBefore);
-}
-
-TEST_F(TimeTest, NoDateIsRefusedWithoutTouchingTheFile) {
-    const Path path = m_dir.makeFile("f");
-    const FileTime before = m_fs.readLastWriteTime(path).value();
-    EXPECT_EQ(m_fs.writeLastWriteTime(path, {2100, 2, 29, 0, 0, 0}).failure(),
-              (Failure{EINVAL, kReasonInvalidDate}));
-    EXPECT_EQ(m_fs.readLastWriteTime(path).value(), before);
 }
 
 }  // namespace

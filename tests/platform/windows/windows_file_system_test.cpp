@@ -1,0 +1,147 @@
+#include "platform/windows/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <windows.h>
+
+#include "platform/path.h"
+#include "platform/windows/windows_errors.h"
+#include "tests/support/temp_dir.h"
+
+namespace tolvane::platform::windows {
+namespace {
+
+using test::TempDir;
+
+// ---- Failure reasons ----------------------------------------------------------------
+
+struct Reason {
+    const char* name;
+    std::uint32_t code;
+    const char* expected;
+};
+
+class Win32Reason : public testing::TestWithParam<Reason> {};
+
+TEST_P(Win32Reason, IsGermanWithTheCodeAsTheNumber) {
+    EXPECT_EQ(failureFromWin32(GetParam().code),
+              (Failure{static_cast<int>(GetParam().code), GetParam().expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Win32Reason,
+    testing::Values(Reason{"file_not_found", ERROR_FILE_NOT_FOUND, "Datei oder Ordner nicht gefunden"},
+                    Reason{"path_not_found", ERROR_PATH_NOT_FOUND, "Datei oder Ordner nicht gefunden"},
+                    Reason{"bad_net_name", ERROR_BAD_NET_NAME, "Datei oder Ordner nicht gefunden"},
+                    Reason{"access_denied", ERROR_ACCESS_DENIED, "Zugriff verweigert"},
+                    Reason{"write_protect", ERROR_WRITE_PROTECT, "Das Medium ist schreibgeschützt"},
+                    Reason{"sharing_violation", ERROR_SHARING_VIOLATION,
+                           "Die Datei oder der Ordner wird gerade benutzt"},
+                    Reason{"invalid_name", ERROR_INVALID_NAME, "Der Name ist ungültig"},
+                    Reason{"too_long", ERROR_FILENAME_EXCED_RANGE, "Der Name oder Pfad ist zu lang"},
+                    Reason{"not_ready", ERROR_NOT_READY, "Das Laufwerk ist nicht bereit"},
+                    Reason{"disk_full", ERROR_DISK_FULL, "Auf dem Medium ist kein Platz mehr frei"},
+                    Reason{"stopped_on_link", kErrorStoppedOnLink,
+                           "Zu viele oder nicht verfolgte symbolische Verknüpfungen"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Win32ReasonOther, AnyOtherCodeHasAReasonAndKeepsItsNumber) {
+    for (const std::uint32_t code : {std::uint32_t{ERROR_OUTOFMEMORY}, std::uint32_t{0x2BADBEEF}}) {
+        const Failure failure = failureFromWin32(code);
+        EXPECT_EQ(failure.code, static_cast<int>(code));
+        EXPECT_FALSE(failure.reason.empty());
+        // No full stop or line break from the system's message text.
+        EXPECT_NE(failure.reason.back(), '.');
+        EXPECT_NE(failure.reason.back(), '\n');
+    }
+    EXPECT_EQ(failureFromWin32(0x2BADBEEF).reason, "Unbekannter Fehler");
+}
+
+// ---- Long paths ---------------------------------------------------------------------------
+
+TEST(WindowsLongPath, EveryOperationReachesAPathBeyondTheClassicLimit) {
+    TempDir dir;
+    // Made with the prefix here; the backend gets the plain path.
+    Path folder = dir.path();
+    while (folder.native().size() < 300) {
+        folder /= std::wstring(60, L'x') + std::to_wstring(folder.native().size());
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + folder.native()).c_str(), nullptr)) << ::GetLastError();
+    }
+    const Path file = folder / L"lang.txt";
+    const HANDLE h = ::CreateFileW((L"\\\\?\\" + file.native()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << ::GetLastError();
+    ::CloseHandle(h);
+
+    WindowsFileSystem fs;
+    const auto before = fs.readAttributes(file);
+    ASSERT_TRUE(before.ok()) << before.failure().reason;
+    ASSERT_TRUE(fs.writeAttributes(file, attr::kHidden | attr::kArchive).ok());
+    EXPECT_EQ(fs.readAttributes(file).value() & attr::kChangeable, attr::kHidden | attr::kArchive);
+    ASSERT_TRUE(fs.writeLastWriteTime(file, {2002, 5, 7, 14, 5, 9}).ok());
+    EXPECT_TRUE(fs.readFacts(file).ok());
+    const auto listed = fs.listFolder(folder);
+    ASSERT_TRUE(listed.ok()) << listed.failure().reason;
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].name, Path(L"lang.txt"));
+    ASSERT_TRUE(fs.writeAttributes(file, attr::kArchive).ok());  // so that the folder can be removed
+}
+
+// ---- Times of a file that is held open --------------------------------------------------------
+
+TEST(WindowsTime, AFileHeldOpenWithoutSharingStillGetsItsTime) {
+    TempDir dir;
+    const Path path = dir.makeFile("held.txt", "x");
+    const HANDLE holder =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << ::GetLastError();
+    WindowsFileSystem fs;
+    const Status status = fs.writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9});
+    const auto after = fs.readLastWriteTime(path);
+    ::CloseHandle(holder);
+    ASSERT_TRUE(status.ok()) << status.failure().reason;
+    const auto again = fs.writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(after.value(), fs.readLastWriteTime(path).value());
+}
+
+// ---- Path identity ------------------------------------------------------------------------------
+
+struct Pair {
+    const char* name;
+    std::wstring a;
+    std::wstring b;
+    bool same;
+};
+
+class WindowsSamePath : public testing::TestWithParam<Pair> {};
+
+TEST_P(WindowsSamePath, IgnoresCaseAsTheFileSystemDoesAndHashesAlike) {
+    const Path a(GetParam().a), b(GetParam().b);
+    EXPECT_EQ(samePath(a, b), GetParam().same);
+    EXPECT_EQ(samePath(b, a), GetParam().same);
+    if (GetParam().same) {
+        EXPECT_EQ(pathHash(a), pathHash(b));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowsSamePath,
+    testing::Values(Pair{"equal", L"C:\\a\\b.txt", L"C:\\a\\b.txt", true},
+                    Pair{"ascii_case", L"C:\\Daten\\Brief.TXT", L"c:\\daten\\brief.txt", true},
+                    Pair{"umlaut_case", L"C:\\\u00C4rger\\\u00DCber", L"C:\\\u00E4rger\\\u00FCber", true},
+                    Pair{"greek_case", L"C:\\\u03A3", L"C:\\\u03C3", true},
+                    Pair{"different_letter", L"C:\\a\\b.txt", L"C:\\a\\c.txt", false},
+                    Pair{"trailing_separator", L"C:\\a", L"C:\\a\\", false},
+                    Pair{"umlaut_is_no_plain_letter", L"C:\\\u00E4", L"C:\\a", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(WindowsDisplayText, IsUtf8WithReplacementForALoneSurrogate) {
+    EXPECT_EQ(displayText(Path(L"C:\\\u00C4rger \u20AC")), "C:\\\xC3\x84rger \xE2\x82\xAC");
+    EXPECT_EQ(displayText(Path(L"a\U0001F600")), "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(displayText(Path(std::wstring(L"a\xD800z"))), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(displayText(Path(std::wstring(L"a\xDC00"))), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace tolvane::platform::windows
