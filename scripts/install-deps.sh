@@ -2,6 +2,7 @@
 # Installs every Debian 12 package Tolvane needs to build, test and run, and
 # the German locale that the date column is shown in. Run as root; safe to
 # run again (it installs only what is missing).
+# Usage: scripts/install-deps.sh [windows]
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,12 @@ packages=(
     xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation
     clang-format clang-tidy
 )
+
+# With "windows": what the cross-build for Windows and its tests under Wine
+# need as well (scripts/test-windows.sh).
+if [ "${1:-}" = windows ]; then
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
