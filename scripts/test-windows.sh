@@ -9,9 +9,9 @@ scripts/install-deps.sh windows
 
 build=${TOLVANE_WINDOWS_BUILD:-build-windows}
 
-# Test executables whose sources do not build for Windows yet (POSIX-only
-# calls or byte-string paths in the test itself).
-skip="row_store_test;intake_test;file_time_stuff_test;apply_run_test"
+# Test executables that check POSIX specifics (statx birth times, a tmpfs
+# mounted read-only); the shared backend cases cover the same on Windows.
+skip="file_time_stuff_test;apply_run_test"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DTOLVANE_BUILD_GUI=OFF -DBUILD_TESTING=ON -DTOLVANE_WERROR=ON \
@@ -35,8 +35,8 @@ wineserver -p
 # the leading zeros).
 wine reg add 'HKCU\Control Panel\International' /v sShortDate /d dd.MM.yyyy /f >/dev/null 2>&1
 
-# Tests of other folders that write flag words Wine cannot keep on its
-# Linux files (every file stays archive); they run on Windows itself.
-wine_unfaithful='^(WorkListTest\.(RefreshFillsEveryRowAndWritesTheStatistics|VanishedEntryShowsItsReasonAndTheRefreshGoesOn|DateFieldsNeedASelectionAndTheTimeSwitch|SelectionModes)|Cases/BoxStates\.)'
+# Cases that write flag words Wine cannot keep on its Linux files (every file
+# stays archive); they run on Windows itself and natively.
+export GTEST_FILTER='-WorkListTest.RefreshFillsEveryRowAndWritesTheStatistics:WorkListTest.VanishedEntryShowsItsReasonAndTheRefreshGoesOn:WorkListTest.DateFieldsNeedASelectionAndTheTimeSwitch:WorkListTest.SelectionModes:Cases/BoxStates.*'
 
-ctest --test-dir "$build" --output-on-failure -j 2 -E "$wine_unfaithful"
+ctest --test-dir "$build" --output-on-failure -j 2

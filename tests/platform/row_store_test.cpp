@@ -30,7 +30,8 @@ FileTime at(int y, unsigned m, unsigned d, std::chrono::seconds timeOfDay = 0s) 
 // ends up selected, as addAtTop leaves it.
 void fill(RowStore& store, const std::vector<RowSpec>& rows) {
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        store.addAtTop(row->path, row->folder);
+        // The specs are UTF-8, on every system.
+        store.addAtTop(Path(std::u8string(row->path.begin(), row->path.end())), row->folder);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].state == RowSpec::State::Read) {
@@ -44,7 +45,8 @@ void fill(RowStore& store, const std::vector<RowSpec>& rows) {
 std::vector<std::string> paths(const RowStore& store) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < store.count(); ++i) {
-        out.push_back(store.path(i).native());
+        const std::u8string text = store.path(i).generic_u8string();
+        out.emplace_back(text.begin(), text.end());
     }
     return out;
 }

@@ -45,7 +45,8 @@ TempDir::~TempDir() {
 }
 
 platform::Path TempDir::makeFile(const platform::Path& relative, std::string_view content) const {
-    const fs::path full = m_path / relative;
+    // Written with "/" in the tests; the system's own separator in the result.
+    const fs::path full = (m_path / relative).make_preferred();
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -55,7 +56,7 @@ platform::Path TempDir::makeFile(const platform::Path& relative, std::string_vie
 }
 
 platform::Path TempDir::makeFolder(const platform::Path& relative) const {
-    const fs::path full = m_path / relative;
+    const fs::path full = (m_path / relative).make_preferred();
     fs::create_directories(full);
     return full;
 }

@@ -27,17 +27,17 @@ using platform::Path;
 class ScriptedFileSystem : public test::FailingFileSystem {
 public:
     void setOrder(const Path& folder, std::vector<std::string> names) {
-        m_orders[folder.native()] = std::move(names);
+        m_orders[folder.string()] = std::move(names);
     }
 
     platform::Result<std::vector<platform::DirEntry>> listFolder(const Path& folder) override {
         auto entries = FailingFileSystem::listFolder(folder);
-        const auto order = m_orders.find(folder.native());
+        const auto order = m_orders.find(folder.string());
         if (!entries || order == m_orders.end())
             return entries;
         std::vector<platform::DirEntry> sorted = entries.value();
         const auto rank = [&](const platform::DirEntry& e) {
-            return std::find(order->second.begin(), order->second.end(), e.name.native()) -
+            return std::find(order->second.begin(), order->second.end(), e.name.string()) -
                    order->second.begin();
         };
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -60,22 +60,27 @@ public:
     }
 };
 
+// Names and paths that only a POSIX system has.
+bool posixNames() {
+    return Path::preferred_separator == '/';
+}
+
 class IntakeTest : public ::testing::Test {
 protected:
     // Display order, top first, as paths relative to the temporary folder.
     std::vector<std::string> listed() const {
         std::vector<std::string> out;
         for (std::size_t row = 0; row < m_rows.count(); ++row)
-            out.push_back(m_rows.path(row).lexically_relative(m_dir.path()).string());
+            out.push_back(m_rows.path(row).lexically_relative(m_dir.path()).generic_string());
         return out;
     }
     std::vector<std::string> relative(const std::vector<Path::string_type>& paths) const {
         std::vector<std::string> out;
         for (const Path::string_type& p : paths)
-            out.push_back(Path(p).lexically_relative(m_dir.path()).string());
+            out.push_back(Path(p).lexically_relative(m_dir.path()).generic_string());
         return out;
     }
-    Path at(const std::string& relativePath) const { return m_dir.path() / relativePath; }
+    Path at(const std::string& relativePath) const { return (m_dir.path() / relativePath).make_preferred(); }
 
     // The example tree: D lists a.txt, E, b.txt, F; E holds e1.txt; F holds f1.txt and G; G holds g1.txt.
     void makeExampleTree() {
@@ -147,6 +152,8 @@ TEST_F(IntakeTest, DropWithoutFileNamesOnlyTellsTheUser) {
 }
 
 TEST_F(IntakeTest, NameWithQuestionMarkIsRefusedAndTheOthersTaken) {
+    if (!posixNames())
+        GTEST_SKIP() << "a question mark cannot stand in a Windows name";
     const Path odd = m_dir.makeFile("was?.txt");
     const Path plain = m_dir.makeFile("plain.txt");
     m_list.takeDrop(std::vector<Path>{odd, plain});
@@ -171,8 +178,9 @@ TEST_F(IntakeTest, DotNamesInsideFoldersAreSkippedButTakenWhenDroppedThemselves)
 TEST_F(IntakeTest, HiddenAndSystemEntriesInsideFoldersAreListed) {
     const Path hidden = m_dir.makeFile("D/versteckt.txt");
     const Path system = m_dir.makeFile("D/S/system.txt");
-    ASSERT_TRUE(m_fs.writeAttributes(hidden, platform::attr::kHidden).ok());
-    ASSERT_TRUE(m_fs.writeAttributes(system, platform::attr::kSystem).ok());
+    // Archive too: files keep it on every system (Wine cannot clear it).
+    ASSERT_TRUE(m_fs.writeAttributes(hidden, platform::attr::kHidden | platform::attr::kArchive).ok());
+    ASSERT_TRUE(m_fs.writeAttributes(system, platform::attr::kSystem | platform::attr::kArchive).ok());
     ASSERT_TRUE(m_fs.writeAttributes(at("D/S"), platform::attr::kSystem | platform::attr::kHidden).ok());
     m_list.takeDrop(std::vector<Path>{at("D")});
     EXPECT_EQ(m_rows.count(), 3U);
@@ -205,6 +213,8 @@ TEST_F(IntakeTest, EmptyFolderAddsNothingAndStillEnds) {
 }
 
 TEST_F(IntakeTest, NetworkFolderIsListedItselfLocalFolderAndRootAreNot) {
+    if (!posixNames())
+        GTEST_SKIP() << "a network path needs a server on Windows";
     m_dir.makeFile("N/x.txt");
     // Two leading separators: a network path; on Linux it still names the same local folder.
     const Path network = Path("/" + at("N").string());
@@ -215,6 +225,8 @@ TEST_F(IntakeTest, NetworkFolderIsListedItselfLocalFolderAndRootAreNot) {
 }
 
 TEST_F(IntakeTest, LinksAreEntriesOfTheirOwnAndLoopsEnd) {
+    if (!posixNames())
+        GTEST_SKIP() << "links need extra rights on Windows";
     m_dir.makeFile("D/sub/a.txt");
     fs::create_directory_symlink(at("D"), at("D/sub/zurueck"));  // a loop back up
     fs::create_symlink(at("D/sub/a.txt"), at("D/verweis.txt"));
@@ -233,6 +245,8 @@ TEST_F(IntakeTest, LinksAreEntriesOfTheirOwnAndLoopsEnd) {
 }
 
 TEST_F(IntakeTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    if (!posixNames())
+        GTEST_SKIP() << "Windows names are UTF-16";
     const Path odd = m_dir.makeFile("D/\xff\xfe.txt");
     m_list.takeDrop(std::vector<Path>{at("D")});
     ASSERT_EQ(m_rows.count(), 1U);
