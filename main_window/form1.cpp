@@ -422,14 +422,15 @@ void Form1::DateTime_GotFocus(int index) {
         this, [this, index] { m_dateTimeLogic->GotFocus(index); }, Qt::QueuedConnection);
 }
 
-// The following commands and handlers are filled in as their features are built.
 void Form1::ToolTipCheck_Click() {
     // Runs after the click has changed the box.
     LoadToolTips(m_toolTipCheck->isChecked() ? 1 : 0);
 }
+
 void Form1::Image1_Click() {
     VisitMakerSite();
 }
+
 void Form1::DateTime_LostFocus(int index) {
     // Focus that leaves with the window (to a message box or another program)
     // has not left the field.
@@ -488,6 +489,7 @@ void Form1::LoadToolTips(int mode) {
         }
     }
 }
+
 void Form1::ShowInfoForm() {
     // Created at the first "&Info"; an open dialog is only shown again.
     if (!m_infoForm)
