@@ -1,20 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tolvane with every test and runs them.
-# TOLVANE_SANITIZE=ON builds and runs them under AddressSanitizer and
-# UndefinedBehaviorSanitizer instead, in a folder of its own.
+# Installs what is missing, builds and runs every test: natively, once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Qt-free part
+# cross-built for Windows under Wine. Each pass stops the script on a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-
-sanitize=${TOLVANE_SANITIZE:-OFF}
-build=build-tests
-[ "$sanitize" = ON ] && build=build-sanitize
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
-    -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE="$sanitize"
-cmake --build "$build"
-
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+scripts/install-deps.sh windows
+scripts/test-native.sh
+TOLVANE_SANITIZE=ON scripts/test-native.sh
+scripts/test-windows.sh
