@@ -42,10 +42,7 @@ class Form1DropTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<tolvane::platform::FileSystem> m_fs = tolvane::platform::makeNativeFileSystem();
-    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
-        tolvane::platform::makeNativeRegionalFormat();
-    tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
+    tolvane::test::WindowServices m_services;
 
     static void drop(Form1& window, QMimeData& data) {
         auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
@@ -69,15 +66,17 @@ private Q_SLOTS:
         dir.makeFile("D/.punkt");
         const Path loose = dir.makeFile("lose.txt");
         std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
-        QVERIFY(m_fs->writeAttributes(hidden,
+        QVERIFY(m_services.fs
+                    ->writeAttributes(hidden,
                                       tolvane::platform::attr::kHidden | tolvane::platform::attr::kArchive)
                     .ok());
-        QVERIFY(m_fs->writeAttributes(readOnly,
+        QVERIFY(m_services.fs
+                    ->writeAttributes(readOnly,
                                       tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
                     .ok());
-        QVERIFY(m_fs->writeAttributes(system, tolvane::platform::attr::kSystem).ok());
+        QVERIFY(m_services.fs->writeAttributes(system, tolvane::platform::attr::kSystem).ok());
 
-        Form1 window({*m_fs, m_clock, *m_regional});
+        Form1 window(m_services.services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QMimeData data;
@@ -121,7 +120,7 @@ private Q_SLOTS:
         for (int folder = 0; folder < 20; ++folder)
             for (int file = 0; file < 20; ++file)
                 dir.makeFile("T/o" + std::to_string(folder) + "/f" + std::to_string(file));
-        Form1 window({*m_fs, m_clock, *m_regional});
+        Form1 window(m_services.services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QMimeData data;
@@ -154,7 +153,7 @@ private Q_SLOTS:
     }
 
     void dropWithoutFileNamesShowsTheHintOnly() {
-        Form1 window({*m_fs, m_clock, *m_regional});
+        Form1 window(m_services.services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The box appears once the drop has been handed on: look for it until it is there.
@@ -180,7 +179,7 @@ private Q_SLOTS:
 
     void columnClickSortsAndReverses() {
         const tolvane::test::TempDir dir;
-        Form1 window({*m_fs, m_clock, *m_regional});
+        Form1 window(m_services.services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (const char* name : {"b", "c", "a"})

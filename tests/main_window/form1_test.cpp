@@ -38,12 +38,9 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<tolvane::platform::FileSystem> m_fs = tolvane::platform::makeNativeFileSystem();
-    std::unique_ptr<tolvane::platform::RegionalFormat> m_regional =
-        tolvane::platform::makeNativeRegionalFormat();
-    tolvane::test::FixedClock m_clock{{2002, 5, 7, 14, 5, 9}};
+    tolvane::test::WindowServices m_services;
 
-    std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1({*m_fs, m_clock, *m_regional}); }
+    std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1(m_services.services()); }
 
     // Adds rows for real files, topmost last; selects those whose flag is set.
     static void fill(Form1& window, const tolvane::test::TempDir& dir, const QList<bool>& selected) {

@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "tests/platform/backend_traits.h"
+#include "tests/support/attribute_combinations.h"
 #include "tests/support/temp_dir.h"
 
 namespace tolvane::platform {
@@ -35,10 +36,8 @@ protected:
 
 // ---- Attribute round trips ------------------------------------------------------
 
-struct Combination {
-    AttributeWord word;
-    bool folder;
-};
+using test::allCombinations;
+using test::Combination;
 
 class AttributeRoundTrip : public FileSystemCase, public testing::WithParamInterface<Combination> {};
 
@@ -62,23 +61,8 @@ TEST_P(AttributeRoundTrip, ReadsBackAsWrittenOrFailsAndChangesNothing) {
     }
 }
 
-std::vector<Combination> allCombinations() {
-    std::vector<Combination> out;
-    for (const bool folder : {false, true})
-        for (AttributeWord bits = 0; bits < 16; ++bits)
-            out.push_back({((bits & 1) ? attr::kReadOnly : 0) | ((bits & 2) ? attr::kHidden : 0) |
-                               ((bits & 4) ? attr::kSystem : 0) | ((bits & 8) ? attr::kArchive : 0),
-                           folder});
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(RAshCombinations, AttributeRoundTrip, testing::ValuesIn(allCombinations()),
-                         [](const auto& p) {
-                             char name[32];
-                             std::snprintf(name, sizeof name, "%s_0x%02x", p.param.folder ? "folder" : "file",
-                                           p.param.word);
-                             return std::string(name);
-                         });
+                         test::CombinationName());
 
 TEST_F(FileSystemCase, BitsOutsideTheFourAreIgnoredAndAnEqualWordSucceeds) {
     const Path path = m_dir.makeFile("f", "x");

@@ -8,9 +8,21 @@
 #include <QWidget>
 
 #include "main_window/form1.h"
+#include "platform/file_system.h"
 #include "platform/qt/qt_status_bar.h"
+#include "tests/support/fixed_clock.h"
 
 namespace tolvane::test {
+
+// What a real window works with in the tests: the native file system and
+// regional text, and a clock fixed at 07.05.2002 14:05:09.
+struct WindowServices {
+    std::unique_ptr<platform::FileSystem> fs = platform::makeNativeFileSystem();
+    std::unique_ptr<platform::RegionalFormat> regional = platform::makeNativeRegionalFormat();
+    FixedClock clock{{2002, 5, 7, 14, 5, 9}};
+
+    main_window::Form1::Services services() { return {*fs, clock, *regional}; }
+};
 
 // The main window over `services`, shown and exposed.
 inline std::unique_ptr<main_window::Form1> showForm1(main_window::Form1::Services services) {

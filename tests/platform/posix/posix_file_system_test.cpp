@@ -19,6 +19,7 @@
 
 #include "platform/posix/dos_attrib.h"
 #include "platform/posix/posix_errors.h"
+#include "tests/support/attribute_combinations.h"
 #include "tests/support/temp_dir.h"
 
 namespace tolvane::platform::posix {
@@ -144,10 +145,8 @@ TEST_F(PosixFileSystemTest, DotNamesReadHidden) {
 
 // ---- Writing ----------------------------------------------------------------------
 
-struct Combination {
-    AttributeWord word;
-    bool folder;
-};
+using test::allCombinations;
+using test::Combination;
 
 class RoundTrip : public PosixFileSystemTest, public testing::WithParamInterface<Combination> {};
 
@@ -179,23 +178,8 @@ TEST_P(RoundTrip, StoresAllFourFlagsAndMirrorsReadOnlyInTheMode) {
     EXPECT_EQ(modeOf(path), original);
 }
 
-std::vector<Combination> allCombinations() {
-    std::vector<Combination> out;
-    for (const bool folder : {false, true})
-        for (AttributeWord bits = 0; bits < 16; ++bits)
-            out.push_back({((bits & 1) ? attr::kReadOnly : 0) | ((bits & 2) ? attr::kHidden : 0) |
-                               ((bits & 4) ? attr::kSystem : 0) | ((bits & 8) ? attr::kArchive : 0),
-                           folder});
-    return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(RAshCombinations, RoundTrip, testing::ValuesIn(allCombinations()),
-                         [](const auto& p) {
-                             char name[32];
-                             std::snprintf(name, sizeof name, "%s_0x%02x", p.param.folder ? "folder" : "file",
-                                           p.param.word);
-                             return std::string(name);
-                         });
+                         test::CombinationName());
 
 TEST_F(PosixFileSystemTest, IgnoresBitsOutsideTheFourAndKeepsForeignStoredOnes) {
     const Path path = m_dir.makeFile("f");
