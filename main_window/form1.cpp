@@ -169,6 +169,9 @@ void Form1::createControls() {
     m_touchChk = new QCheckBox(texts::touchChk(), m_frame2);
     name(m_touchChk, QStringLiteral("TouchChk"), texts::touchChk());
     place(m_touchChk, {2280, 240, 1935, 315});
+    // Its caption is a little wider than its box in our font; the rule beside it leaves room.
+    if (m_touchChk->sizeHint().width() > m_touchChk->width())
+        m_touchChk->resize(m_touchChk->sizeHint().width(), m_touchChk->height());
 
     for (int index = 0; index < 6; ++index) {
         const FieldPlace& f = kDateTime.at(static_cast<std::size_t>(index));

@@ -188,8 +188,17 @@ private Q_SLOTS:
         auto window = makeWindow();
         auto* widget = control<QWidget>(*window, name);
         const qreal dpi = window->logicalDpiX();
-        QCOMPARE(widget->geometry(),
-                 tolvane::platform::twipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi));
+        const QRect designed =
+            tolvane::platform::twipsRect(twips.x(), twips.y(), twips.width(), twips.height(), dpi);
+        if (name == QStringLiteral("TouchChk")) {
+            // Widened where its caption needs it, never narrowed.
+            QCOMPARE(widget->pos(), designed.topLeft());
+            QCOMPARE(widget->height(), designed.height());
+            QVERIFY(widget->width() >= designed.width());
+            QVERIFY(widget->width() >= widget->sizeHint().width());
+        } else {
+            QCOMPARE(widget->geometry(), designed);
+        }
         if (!accessible.isEmpty())
             QCOMPARE(widget->accessibleName(), accessible);
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
