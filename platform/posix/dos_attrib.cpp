@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/hex_digit.h"
+
 namespace tolvane::platform::posix {
 
 namespace {
@@ -42,16 +44,6 @@ private:
     std::string_view m_data;
     std::size_t m_pos;
 };
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "0x" and one to eight hex digits, nothing else.
 std::optional<AttributeWord> parseHexText(std::string_view text) {

@@ -22,38 +22,25 @@ Result<WIN32_FILE_ATTRIBUTE_DATA> query(const Path& path) {
     return data;
 }
 
-// Closes a handle when the scope ends.
-class Handle {
+// Closes a handle with `close` when the scope ends.
+template <BOOL(WINAPI* close)(HANDLE)>
+class ScopedHandle {
 public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() {
+    explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
+    ~ScopedHandle() {
         if (valid())
-            ::CloseHandle(m_handle);
+            close(m_handle);
     }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
     bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return m_handle; }
 
 private:
     HANDLE m_handle;
 };
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : m_handle(handle) {}
-    ~FindHandle() {
-        if (valid())
-            ::FindClose(m_handle);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
+using Handle = ScopedHandle<::CloseHandle>;
+using FindHandle = ScopedHandle<::FindClose>;
 
 // The flags SetFileAttributes takes besides the four; others in the word it
 // read (folder, compressed, reparse point, ...) are the system's to keep.
