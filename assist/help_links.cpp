@@ -62,12 +62,12 @@ bool HelpLinks::FileExists(const QString& path) const {
     platform::Path native;
     if (path.isEmpty() || !toPath(path, native))
         return false;
-    const auto word = m_fileSystem.readAttributes(native);
-    if (!word.ok())
+    const auto facts = platform::readFactsAt(m_fileSystem, native);
+    if (!facts.ok())
         return false;
     constexpr platform::AttributeWord kNotOrdinary =
         platform::attr::kHidden | platform::attr::kSystem | platform::attr::kDirectory;
-    return (word.value() & kNotOrdinary) == 0;
+    return (facts.value().attributes & kNotOrdinary) == 0;
 }
 
 QString HelpLinks::ProgramFolder() const {

@@ -94,21 +94,24 @@ std::vector<Path> makeFiles(const Path& folder, std::size_t count) {
     return files;
 }
 
+// The files as rows of the list, the first on top, as an intake leaves them.
+void listFiles(tolvane::platform::RowStore& rows, const std::vector<Path>& files) {
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        rows.addPath(*it, false);
+}
+
 // Ours: the apply run as the window starts it, archive ticked, the other boxes grey, time on.
 Clock::duration runOurs(const std::vector<Path>& files, tolvane::platform::FileSystem& fileSystem) {
     tolvane::platform::RowStore rows;
-    for (auto it = files.rbegin(); it != files.rend(); ++it)
-        rows.addAtTop(*it, false);
+    listFiles(rows, files);
     QuietWindow window;
-    ApplyRun::Controls controls;
     using tolvane::worklist::BoxState;
-    controls.attribChk = [](int index) { return index == 2 ? BoxState::Checked : BoxState::Grey; };
-    controls.touchChk = [] { return true; };
-    controls.chkSituation = [] {};
+    const tolvane::changes::ApplyPlan plan{
+        {BoxState::Grey, BoxState::Checked, BoxState::Grey, BoxState::Grey}, true, kWhen};
     ApplyRun run(rows, window, window, window, fileSystem);
 
     const auto start = Clock::now();
-    const ApplyRun::Outcome outcome = run.SetNewAttributes(controls, kWhen);
+    const ApplyRun::Outcome outcome = run.SetNewAttributes(plan);
     const auto took = Clock::now() - start;
     if (outcome != ApplyRun::Outcome::Finished ||
         window.panelText(tolvane::platform::StatusBar::kHints) != "Fertig")
@@ -120,12 +123,16 @@ Clock::duration runOurs(const std::vector<Path>& files, tolvane::platform::FileS
 // shows what the run itself adds and what the backend costs.
 Clock::duration runBackendOnly(const std::vector<Path>& files, tolvane::platform::FileSystem& fileSystem) {
     const tolvane::platform::LocalDateTime when = tolvane::changes::toLocalDateTime(kWhen);
+    tolvane::platform::RowStore rows;
+    listFiles(rows, files);
     const auto start = Clock::now();
-    for (const Path& file : files) {
-        const auto word = fileSystem.readAttributes(file);
-        if (!word || !fileSystem.writeLastWriteTime(file, when) ||
-            !fileSystem.writeAttributes(file, word.value() | tolvane::platform::attr::kArchive)) {
-            std::fprintf(stderr, "%s: failed\n", file.c_str());
+    const auto pass = fileSystem.beginPass(rows.folders());
+    for (std::size_t row = rows.count(); row-- > 0;) {
+        auto entry = pass->open(rows.folder(row), rows.name(row), rows.kind(row));
+        if (!entry || !entry.value()->writeLastWriteTime(when) ||
+            !entry.value()->writeAttributes(entry.value()->facts().attributes |
+                                            tolvane::platform::attr::kArchive)) {
+            std::fprintf(stderr, "%s: failed\n", rows.path(row).c_str());
             std::exit(1);
         }
     }
@@ -219,8 +226,7 @@ int main(int argc, char** argv) {
 
     auto fileSystem = tolvane::platform::makeNativeFileSystem();
     // What the program stores for "archive": the value (a) and (b) write too.
-    if (!fileSystem->writeAttributes(files[0], tolvane::platform::attr::kArchive) ||
-        !fileSystem->writeLastWriteTime(files[0], tolvane::changes::toLocalDateTime(kWhen))) {
+    if (runBackendOnly({files[0]}, *fileSystem) == Clock::duration::zero()) {
         std::fprintf(stderr, "the file system keeps no DOS flags here; choose another --dir\n");
         return 1;
     }

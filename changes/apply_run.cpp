@@ -36,13 +36,28 @@ void ApplyRun::UserInfo(const std::string& text) {
     m_status.setPanelText(platform::StatusBar::kHints, text);
 }
 
-ApplyRun::Outcome ApplyRun::SetNewAttributes(const Controls& controls, const DateTimeValue& newDateTime) {
+platform::AttributeWord newAttributeWord(platform::AttributeWord before,
+                                         const std::array<worklist::BoxState, 4>& boxes) {
+    platform::AttributeWord word = before;
+    for (std::size_t box = 0; box < boxes.size(); ++box) {
+        const platform::AttributeWord bit = worklist::kBoxAttributes[box];
+        if (boxes[box] != worklist::BoxState::Grey)
+            word &= ~bit;
+        if (boxes[box] == worklist::BoxState::Checked)
+            word |= bit;
+    }
+    return word & ~kNeverWritten;
+}
+
+ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     const std::size_t count = m_rows.count();
     m_progress.setMinimum(0);
     m_progress.setValue(0);
     m_progress.setMaximum(static_cast<std::int64_t>(count));
     platform::BusyPointer busy(m_ui);
-    const bool touch = controls.touchChk();
+    // Neighbours share their folder: the run goes the other way round than
+    // the intake, and the pass keeps the folders it opened.
+    const auto pass = m_fs.beginPass(m_rows.folders());
 
     Outcome outcome = Outcome::Finished;
     auto lastRepaint = std::chrono::steady_clock::now();
@@ -55,10 +70,8 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const Controls& controls, const Dat
         }
         if (!m_rows.isSelected(row))
             continue;
-        // A copy: the question below runs an event loop.
-        const platform::Path path = m_rows.path(row);
-        const platform::Status status = applyEntry(path, touch, controls, newDateTime);
-        if (!status && !m_ui.askYesNo(failureQuestion(path, status.failure()))) {
+        const platform::Status status = applyEntry(*pass, row, plan);
+        if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
         }
@@ -68,35 +81,32 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const Controls& controls, const Dat
     m_progress.setValue(0);
     // Input that arrived during the last stretch must not act after the run.
     m_ui.repaintOnly();
-    busy.release();
-    controls.chkSituation();
     return outcome;
 }
 
-platform::Status ApplyRun::applyEntry(const platform::Path& path, bool touch, const Controls& controls,
-                                      const DateTimeValue& newDateTime) {
-    const auto read = m_fs.readAttributes(path);
-    if (!read)
-        return read.failure();
-    UserInfo(kHintApplying + platform::displayText(path));
+platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, std::size_t row,
+                                      const ApplyPlan& plan) {
+    auto opened = pass.open(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
+    if (!opened)
+        return opened.failure();
+    platform::OpenEntry& entry = *opened.value();
+    const platform::AttributeWord before = entry.facts().attributes;
+    // Only the folder's text is built anew when the folder changes.
+    if (m_rows.folder(row) != m_hintFolder) {
+        m_hintFolder = m_rows.folder(row);
+        m_hintPrefix = kHintApplying + platform::displayText(
+                                           platform::NameView(m_rows.folders().entryPath(m_hintFolder, {})));
+    }
+    UserInfo(m_hintPrefix + platform::displayText(m_rows.name(row)));
 
     // The time goes first and without clearing the flags: setting a time needs
     // no write access, and a failure between two steps would otherwise leave
     // the file with its flags lost.
     platform::Status timeStatus;
-    if (touch && (read.value() & platform::attr::kDirectory) == 0)
-        timeStatus = SetFileDateTime(m_fs, path, newDateTime);
+    if (plan.touch && (before & platform::attr::kDirectory) == 0)
+        timeStatus = SetFileDateTime(entry, plan.when);
 
-    platform::AttributeWord word = read.value();
-    for (int box = 1; box <= 4; ++box) {
-        const worklist::BoxState state = controls.attribChk(box);
-        const platform::AttributeWord bit = worklist::kBoxAttributes[static_cast<std::size_t>(box - 1)];
-        if (state != worklist::BoxState::Grey)
-            word &= ~bit;
-        if (state == worklist::BoxState::Checked)
-            word |= bit;
-    }
-    const platform::Status attributeStatus = m_fs.writeAttributes(path, word & ~kNeverWritten);
+    const platform::Status attributeStatus = entry.writeAttributes(newAttributeWord(before, plan.boxes));
     // One question per entry: the first failure is the one the user hears of.
     return timeStatus ? attributeStatus : timeStatus;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <array>
+#include <string>
 
 #include "changes/date_time_fields.h"
 #include "platform/file_system.h"
@@ -10,21 +11,25 @@
 
 namespace tolvane::changes {
 
-// The "&Start" command: writes the attribute boxes, and for files the date and
-// time record, to every selected entry of the list, last to first, asking
-// after each failure whether to go on. Owns nothing; works on what it is given.
+// What one run does to every selected entry, read from the window once at
+// its start (its input is dropped while the run goes, so nothing changes).
+struct ApplyPlan {
+    std::array<worklist::BoxState, 4> boxes{};  // R, A, S, H
+    bool touch = false;                         // "Datum und Zeit ändern"
+    DateTimeValue when;                         // the date and time to write
+};
+
+// The attribute word an entry gets from the one it has: each box that is not
+// grey clears its bit, a ticked one sets it again; a grey box keeps the bit
+// as it was. The folder and compressed bits are never written back.
+platform::AttributeWord newAttributeWord(platform::AttributeWord before,
+                                         const std::array<worklist::BoxState, 4>& boxes);
+
+// The "&Start" command: writes the plan to every selected entry of the list,
+// last to first, asking after each failure whether to go on. Owns nothing;
+// works on what it is given.
 class ApplyRun {
 public:
-    // What the run reads of the window and what it asks of it.
-    struct Controls {
-        // The state of attribute box `index` (1 R, 2 A, 3 S, 4 H), read anew for every entry.
-        std::function<worklist::BoxState(int index)> attribChk;
-        // "Datum und Zeit ändern", read once at the start of the run.
-        std::function<bool()> touchChk;
-        // The refresh that ends every run, finished or cancelled.
-        std::function<void()> chkSituation;
-    };
-
     enum class Outcome { Finished, Cancelled };
 
     ApplyRun(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
@@ -33,23 +38,25 @@ public:
     // Runs once over the whole list. The progress bar counts every entry (0
     // for the first handled, never full, 0 again at the end); the hint names
     // the entry being worked on, then "Fertig" or "Abgebrochen". Per selected
-    // entry: the time is written first (files only), then the attribute word
-    // with every grey box's bit as read; a failed time does not stop the
+    // entry, through one handle: the word is read once, the time written
+    // first (files only), then the new word; a failed time does not stop the
     // attributes. Any failure of an entry asks Yes (go on) or No (stop). The
-    // window keeps painting but takes no input other than the answer.
-    Outcome SetNewAttributes(const Controls& controls, const DateTimeValue& newDateTime);
+    // window keeps painting but takes no input other than the answer. The
+    // caller refreshes the window afterwards.
+    Outcome SetNewAttributes(const ApplyPlan& plan);
 
 private:
     void UserInfo(const std::string& text);
-    // Applies the boxes and the time to one entry; the first failure, if any.
-    platform::Status applyEntry(const platform::Path& path, bool touch, const Controls& controls,
-                                const DateTimeValue& newDateTime);
+    // Applies the plan to one entry; the first failure, if any.
+    platform::Status applyEntry(platform::FileSystemPass& pass, std::size_t row, const ApplyPlan& plan);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;
     platform::ProgressBar& m_progress;
     platform::UserInterface& m_ui;
     platform::FileSystem& m_fs;
+    platform::FolderId m_hintFolder = platform::kNoFolder;
+    std::string m_hintPrefix;
 };
 
 // The failure question of the run for `path`, with the failure's reason and code.

@@ -2,9 +2,8 @@
 
 namespace tolvane::changes {
 
-platform::Status SetFileDateTime(platform::FileSystem& fs, const platform::Path& path,
-                                 const DateTimeValue& when) {
-    return fs.writeLastWriteTime(path, toLocalDateTime(when));
+platform::Status SetFileDateTime(platform::OpenEntry& file, const DateTimeValue& when) {
+    return file.writeLastWriteTime(toLocalDateTime(when));
 }
 
 }  // namespace tolvane::changes

@@ -5,13 +5,12 @@
 
 namespace tolvane::changes {
 
-// Sets the last-write time of the file at `path` to the local date and time
+// Sets the last-write time of the open `file` to the local date and time
 // `when`, in whole seconds; its creation and last-access times stay. The
 // local time is converted with the offset in force at that date, so what was
-// entered is what every tool shows afterwards. A failure (the file is gone,
-// the user may not set its times, the medium is read-only) is returned for
-// the caller to report; the file's times are then as they were.
-platform::Status SetFileDateTime(platform::FileSystem& fs, const platform::Path& path,
-                                 const DateTimeValue& when);
+// entered is what every tool shows afterwards. A failure (the user may not
+// set the file's times, the medium is read-only) is returned for the caller
+// to report; the file's times are then as they were.
+platform::Status SetFileDateTime(platform::OpenEntry& file, const DateTimeValue& when);
 
 }  // namespace tolvane::changes

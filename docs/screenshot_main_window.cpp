@@ -52,9 +52,13 @@ int main(int argc, char** argv) {
     // Times last: creating the files would move their folder's time.
     for (const Sample& sample : samples) {
         const fs::path path = root / sample.name;
-        fileSystem->writeLastWriteTime(path, {2026, 11, sample.day, 9 + sample.day, 30, 0});
-        fileSystem->writeAttributes(path, sample.flags);
-        window.rows().addAtTop(path, fs::is_directory(path));
+        auto& rows = window.rows();
+        rows.addPath(path, fs::is_directory(path));
+        const auto pass = fileSystem->beginPass(rows.folders());
+        if (auto entry = pass->open(rows.folder(0), rows.name(0), rows.kind(0))) {
+            entry.value()->writeLastWriteTime({2026, 11, sample.day, 9 + sample.day, 30, 0});
+            entry.value()->writeAttributes(sample.flags);
+        }
     }
     window.rows().setSelected(0, false);
     window.show();

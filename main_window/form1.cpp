@@ -443,22 +443,25 @@ void Form1::DateTime_LostFocus(int index) {
 }
 
 void Form1::SetNewAttributes() {
-    changes::ApplyRun::Controls controls;
-    controls.attribChk = [this](int index) {
-        switch (m_attribChk.at(static_cast<std::size_t>(index))->checkState()) {
+    changes::ApplyPlan plan;
+    for (std::size_t box = 1; box <= 4; ++box) {
+        switch (m_attribChk.at(box)->checkState()) {
             case Qt::Checked:
-                return worklist::BoxState::Checked;
+                plan.boxes.at(box - 1) = worklist::BoxState::Checked;
+                break;
             case Qt::PartiallyChecked:
-                return worklist::BoxState::Grey;
+                plan.boxes.at(box - 1) = worklist::BoxState::Grey;
+                break;
             case Qt::Unchecked:
+                plan.boxes.at(box - 1) = worklist::BoxState::Unchecked;
                 break;
         }
-        return worklist::BoxState::Unchecked;
-    };
-    controls.touchChk = [this] { return m_touchChk->isChecked(); };
-    controls.chkSituation = [this] { ChkSituation(); };
+    }
+    plan.touch = m_touchChk->isChecked();
+    plan.when = m_dateTimeLogic->NewDateTime();
     changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
-    run.SetNewAttributes(controls, m_dateTimeLogic->NewDateTime());
+    run.SetNewAttributes(plan);
+    ChkSituation();
 }
 
 void Form1::LoadToolTips(int mode) {

@@ -2,15 +2,18 @@
 
 namespace tolvane::platform {
 
-Result<EntryFacts> FileSystem::readFacts(const Path& path) {
-    // The time first: an entry that is gone fails before its flags are read.
-    auto time = readLastWriteTime(path);
-    if (!time)
-        return time.failure();
-    auto word = readAttributes(path);
-    if (!word)
-        return word.failure();
-    return EntryFacts{word.value(), time.value()};
+Result<EntryFacts> readFactsAt(FileSystem& fileSystem, const Path& path) {
+    const auto split = splitLastName(path);
+    // ENOENT and ERROR_FILE_NOT_FOUND share the number 2.
+    if (!split)
+        return Failure{2, "Datei oder Ordner nicht gefunden"};
+    FolderTable folders;
+    const FolderId folder = folders.anchor(split->first);
+    const auto pass = fileSystem.beginPass(folders);
+    const auto kind = pass->kindOf(folder, split->second);
+    if (!kind)
+        return kind.failure();
+    return pass->readFacts(folder, split->second, kind.value());
 }
 
 }  // namespace tolvane::platform

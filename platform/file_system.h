@@ -1,62 +1,113 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/attributes.h"
 #include "platform/date_time.h"
+#include "platform/folder_table.h"
 #include "platform/path.h"
 #include "platform/result.h"
 
 namespace tolvane::platform {
 
+// What an entry is, as a look that follows no link sees it.
+enum class EntryKind : std::uint8_t {
+    kFile,  // anything that is neither a folder nor a link
+    kFolder,
+    kLink,          // a symbolic link or other reparse point to anything else
+    kLinkToFolder,  // such a link that leads to a folder: shown as a folder, never entered
+};
+
+// "Ordner" or "Datei": a link to a folder counts as a folder.
+inline bool showsAsFolder(EntryKind kind) {
+    return kind == EntryKind::kFolder || kind == EntryKind::kLinkToFolder;
+}
+inline bool isLink(EntryKind kind) {
+    return kind == EntryKind::kLink || kind == EntryKind::kLinkToFolder;
+}
+
 // One entry of a folder listing.
 struct DirEntry {
-    Path name;              // the entry's name alone, without the folder part
-    bool isFolder = false;  // a folder, or a link that leads to one
-    bool isLink = false;    // a symbolic link or other reparse point: never entered by a scan
+    PathString name;  // the entry's name alone
+    EntryKind kind = EntryKind::kFile;
 };
 
 // What the refresh shows of an entry.
 struct EntryFacts {
     AttributeWord attributes = 0;
     FileTime lastWrite{};
+    EntryKind kind = EntryKind::kFile;
 };
 
-// Everything the program reads from or changes on the user's files and
-// folders. No operation follows a final symbolic link: a link is an entry of
-// its own. Every failure carries the system's code and a German reason.
-class FileSystem {
+// An entry opened for changes: one handle that stays on the entry it was
+// opened on, whatever happens to its name meanwhile. The facts are read once,
+// when it is opened; every write goes through the same handle and is read
+// back. Closed when the object goes.
+class OpenEntry {
 public:
-    virtual ~FileSystem() = default;
+    virtual ~OpenEntry() = default;
 
-    // The path's attribute word as it is on disk now: kDirectory exactly for
-    // folders (and links to folders), kReparsePoint for links.
-    virtual Result<AttributeWord> readAttributes(const Path& path) = 0;
+    // The attribute word and last-write time as read when the entry was opened.
+    virtual const EntryFacts& facts() const = 0;
 
-    // Makes the path's read-only, hidden, system and archive flags those of
-    // `word`; the other bits of `word` are ignored. A word equal to what is
-    // stored succeeds without writing. What the file system cannot hold is a
-    // failure, never a silent success.
-    virtual Status writeAttributes(const Path& path, AttributeWord word) = 0;
-
-    // The path's last-write time.
-    virtual Result<FileTime> readLastWriteTime(const Path& path) = 0;
+    // Makes the read-only, hidden, system and archive flags those of `word`;
+    // its other bits are ignored. A word equal to what is stored succeeds
+    // without writing. What the file system cannot hold is a failure, never a
+    // silent success; a failure leaves the flags as they were.
+    virtual Status writeAttributes(AttributeWord word) = 0;
 
     // Sets only the last-write time (creation and last-access times stay) to
     // `local`, converted with the time-zone offset in force at that date. A
     // local time in a spring-forward gap moves forward by the gap; a repeated
     // autumn hour means its first occurrence.
-    virtual Status writeLastWriteTime(const Path& path, const LocalDateTime& local) = 0;
+    virtual Status writeLastWriteTime(const LocalDateTime& local) = 0;
+};
 
-    // The attribute word and the last-write time together; a failure of
-    // either fails the whole. Backends may answer from a single query.
-    virtual Result<EntryFacts> readFacts(const Path& path);
+// One stretch of work over entries of a FolderTable: an intake, a refresh, a
+// run. It opens each folder it needs once, an anchor by its path and every
+// other folder by name from its parent's handle without following a link,
+// and keeps a bounded number of those handles until it ends; a folder opened
+// again within the pass must still be the one it was. An entry whose way now
+// holds a link, or whose kind is no longer the expected one, fails with a
+// German reason; nothing outside the anchors' folders is ever read or
+// written. Every failure carries the system's code and a German reason.
+class FileSystemPass {
+public:
+    virtual ~FileSystemPass() = default;
+
+    // What `name` in `folder` is now.
+    virtual Result<EntryKind> kindOf(FolderId folder, NameView name) = 0;
+
+    // The entry's attribute word and last-write time. `expected` is the kind
+    // it had when it was listed: a folder must still be a folder, a link a
+    // link, anything else neither. The word has kDirectory exactly for
+    // folders and links to folders, kReparsePoint for links.
+    virtual Result<EntryFacts> readFacts(FolderId folder, NameView name, EntryKind expected) = 0;
 
     // Every entry of the folder, read to the end, in the order the system
     // lists them; "." and ".." are left out.
-    virtual Result<std::vector<DirEntry>> listFolder(const Path& folder) = 0;
+    virtual Result<std::vector<DirEntry>> listFolder(FolderId folder) = 0;
+
+    // Opens the entry for changes, with the same checks as readFacts().
+    virtual Result<std::unique_ptr<OpenEntry>> open(FolderId folder, NameView name, EntryKind expected) = 0;
 };
+
+// Everything the program reads from or changes on the user's files and
+// folders goes through a pass of this.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // `folders` must outlive the pass; it may gain folders while the pass
+    // runs, but must not be cleared.
+    virtual std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) = 0;
+};
+
+// The facts of the one entry at `path`, reached from its folder as given:
+// for the program's own files, never for the user's (those are rows).
+Result<EntryFacts> readFactsAt(FileSystem& fileSystem, const Path& path);
 
 // The file system of the platform the program was built for.
 std::unique_ptr<FileSystem> makeNativeFileSystem();

@@ -4,15 +4,18 @@
 
 #include "platform/attributes.h"
 #include "platform/date_time.h"
+#include "platform/file_system.h"
+#include "platform/folder_table.h"
 #include "platform/path.h"
 #include "platform/result.h"
 
 namespace tolvane::platform {
 
 // The work list as the program's logic sees it: rows addressed by position in
-// display order (0 = top), each with its path, its type decided when added, a
-// selected flag, and what the last refresh read from the disk. Column texts
-// are derived from these values where they are shown.
+// display order (0 = top), each an entry (folder, name) of the list's folder
+// table with its kind decided when added, a selected flag, and what the last
+// refresh read from the disk. Column texts, the full path among them, are
+// derived from these values where they are shown.
 class ListRows {
 public:
     // Columns, in header order; also the sort keys.
@@ -22,19 +25,36 @@ public:
     virtual ~ListRows() = default;
 
     virtual std::size_t count() const = 0;
-    // By value: rows keep only the path's text, not its parsed components
-    // (which would cost several times the text on a million rows).
-    virtual Path path(std::size_t row) const = 0;
-    virtual bool isFolder(std::size_t row) const = 0;
+
+    // The folders the rows lie in; emptied with the list.
+    virtual FolderTable& folders() = 0;
+    virtual const FolderTable& folders() const = 0;
+
+    virtual FolderId folder(std::size_t row) const = 0;
+    // Valid until the list next changes.
+    virtual NameView name(std::size_t row) const = 0;
+    virtual EntryKind kind(std::size_t row) const = 0;
     virtual bool isSelected(std::size_t row) const = 0;
     virtual void setSelected(std::size_t row, bool selected) = 0;
 
-    // True iff a row with the same path (by samePath()) is listed.
-    virtual bool contains(const Path& path) const = 0;
+    // "Ordner" rather than "Datei".
+    bool isFolder(std::size_t row) const { return showsAsFolder(kind(row)); }
+    // The row's full path, built for the user's eyes and for messages.
+    Path path(std::size_t row) const { return Path(folders().entryPath(folder(row), name(row))); }
+
+    // True iff a row with the same full path (by samePath()) is listed.
+    virtual bool contains(FolderId folder, NameView name) const = 0;
 
     // Inserts a selected row at the top; the others move down by one.
-    // Precondition: !contains(path) and !sorted().
-    virtual void addAtTop(Path path, bool isFolder) = 0;
+    // Precondition: !contains(folder, name) and !sorted(); `name` has at most
+    // kMaxNameLength units (no file system has longer names).
+    virtual void addAtTop(FolderId folder, NameView name, EntryKind kind) = 0;
+    static constexpr std::size_t kMaxNameLength = 0xFFFF;
+
+    // The same by full path, for tests and tools: the path's folder becomes
+    // an anchor. Precondition: the path has a folder (see splitLastName()).
+    bool containsPath(const Path& path);
+    void addPath(const Path& path, bool isFolder);
 
     // What the refresh read for a row: shown in the columns R, A, S, H and
     // Datum/Zeit. A failed read shows empty letters and the reason.

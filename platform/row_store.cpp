@@ -4,6 +4,8 @@
 #include <cassert>
 #include <limits>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tolvane::platform {
@@ -62,27 +64,32 @@ RowStore::RowStore(CaseFold fold) : m_fold(std::move(fold)) {
     rebuildIndex();
 }
 
-bool RowStore::contains(const Path& path) const {
-    const std::uint32_t hash = foldHash(pathHash(path));
+bool RowStore::contains(FolderId folder, NameView name) const {
+    const std::uint32_t hash = foldHash(m_folders.entryHash(folder, name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t pos = slotOf(hash); m_slots[pos] != 0; pos = (pos + 1) & mask) {
         const Row& row = m_rows[m_slots[pos] - 1];
-        if (row.hash == hash && samePath(Path(row.path), path)) {
+        if (row.hash == hash && m_folders.sameEntry(row.folder, nameOf(row), folder, name)) {
             return true;
         }
     }
     return false;
 }
 
-void RowStore::addAtTop(Path path, bool isFolder) {
-    assert(!m_sorted && !contains(path));
+void RowStore::addAtTop(FolderId folder, NameView name, EntryKind kind) {
+    assert(!m_sorted && !contains(folder, name));
     assert(m_rows.size() < std::numeric_limits<std::uint32_t>::max());
+    assert(name.size() <= kMaxNameLength);
+    assert(m_names.size() + name.size() <= std::numeric_limits<std::uint32_t>::max());
     Row row;
-    row.hash = foldHash(pathHash(path));
-    row.path = path.native();
-    row.folder = isFolder;
+    row.hash = foldHash(m_folders.entryHash(folder, name));
+    row.folder = folder;
+    row.nameOffset = static_cast<std::uint32_t>(m_names.size());
+    row.nameLength = static_cast<std::uint16_t>(name.size());
+    row.kind = kind;
     row.selected = true;
-    m_rows.push_back(std::move(row));
+    m_names.insert(m_names.end(), name.begin(), name.end());
+    m_rows.push_back(row);
     if (m_rows.size() * 2 > m_slots.size()) {
         rebuildIndex();
     } else {
@@ -94,13 +101,13 @@ void RowStore::setFacts(std::size_t row, AttributeWord attributes, FileTime last
     Row& r = at(row);
     r.attributes = attributes;
     r.lastWrite = lastWrite;
-    r.facts = Facts::Read;
+    r.setFacts(Facts::Read);
 }
 
 void RowStore::setFailure(std::size_t row, const Failure& failure) {
     Row& r = at(row);
     r.reason = internReason(failure.reason);
-    r.facts = Facts::Failed;
+    r.setFacts(Facts::Failed);
 }
 
 void RowStore::selectAll() {
@@ -130,6 +137,7 @@ void RowStore::setSelectedRange(std::size_t first, std::size_t last, bool select
 
 void RowStore::removeSelected() {
     std::erase_if(m_rows, [](const Row& row) { return row.selected; });
+    compactNames();
     rebuildIndex();
 }
 
@@ -138,12 +146,15 @@ void RowStore::removeRows(std::size_t first, std::size_t n) {
     // Display positions first..first+n-1 are store indices size-first-n..size-first-1.
     const auto end = m_rows.begin() + static_cast<std::ptrdiff_t>(m_rows.size() - first);
     m_rows.erase(end - static_cast<std::ptrdiff_t>(n), end);
+    compactNames();
     rebuildIndex();
 }
 
 void RowStore::clear() {
     // Swapping releases the memory of a large list, which clear() would keep.
     std::vector<Row>().swap(m_rows);
+    std::vector<Path::value_type>().swap(m_names);
+    m_folders.clear();
     m_reasons.clear();
     m_reasonIndex.clear();
     rebuildIndex();
@@ -196,11 +207,8 @@ void RowStore::sortNow() {
 
     // Keys are computed once per row, never per comparison.
     if (m_sortKey == kName) {
-        std::vector<std::string> keys(n);
-        for (std::size_t row = 0; row < n; ++row) {
-            keys[row] = m_fold(displayText(Path(at(row).path)));
-        }
-        sortBy(keys);
+        const std::vector<std::uint32_t> rank = nameOrder();
+        sortBy(rank);
     } else {
         std::vector<std::int64_t> keys(n);
         const AttributeWord bit = attributeOfColumn(m_sortKey);
@@ -209,21 +217,21 @@ void RowStore::sortNow() {
             switch (m_sortKey) {
                 case kType:
                     // "Datei" before "Ordner", as the type words compare.
-                    keys[row] = r.folder ? 1 : 0;
+                    keys[row] = showsAsFolder(r.kind) ? 1 : 0;
                     break;
                 case kDateTime:
                     // Chronological, not by the characters of the date text;
                     // rows without a date (empty or a failure) come first.
-                    if (r.facts == Facts::Read) {
+                    if (r.facts() == Facts::Read) {
                         keys[row] = r.lastWrite.time_since_epoch().count();
                     } else {
                         keys[row] =
-                            std::numeric_limits<std::int64_t>::min() + (r.facts == Facts::Failed ? 1 : 0);
+                            std::numeric_limits<std::int64_t>::min() + (r.facts() == Facts::Failed ? 1 : 0);
                     }
                     break;
                 default:
                     // An empty attribute column before the letter.
-                    keys[row] = (r.facts == Facts::Read && (r.attributes & bit) != 0) ? 1 : 0;
+                    keys[row] = (r.facts() == Facts::Read && (r.attributes & bit) != 0) ? 1 : 0;
                     break;
             }
         }
@@ -240,6 +248,87 @@ void RowStore::sortNow() {
     if (m_observer != nullptr) {
         m_observer->rowsSorted(order);
     }
+}
+
+std::vector<std::uint32_t> RowStore::nameOrder() const {
+    // The folded text of a full path is the folded folder text, a separator
+    // and the folded name: each folder and each name is folded once, and two
+    // rows compare as their whole texts would.
+    const std::size_t n = m_rows.size();
+    std::unordered_map<FolderId, std::string> folderKeys;
+    std::string names;
+    std::vector<std::uint32_t> nameStart(n + 1);
+    std::vector<const std::string*> folderKey(n);
+    static const std::string kSeparator(1, static_cast<char>(Path::preferred_separator));
+    for (std::size_t row = 0; row < n; ++row) {
+        const Row& r = at(row);
+        auto [it, added] = folderKeys.try_emplace(r.folder);
+        if (added) {
+            it->second = m_fold(displayText(NameView(m_folders.pathText(r.folder))));
+            if (it->second.empty() || it->second.back() != kSeparator.back())
+                it->second += kSeparator;
+        }
+        folderKey[row] = &it->second;
+        nameStart[row] = static_cast<std::uint32_t>(names.size());
+        names += m_fold(displayText(nameOf(r)));
+    }
+    nameStart[n] = static_cast<std::uint32_t>(names.size());
+    const auto name = [&](std::uint32_t row) {
+        return std::string_view(names).substr(nameStart[row], nameStart[row + 1] - nameStart[row]);
+    };
+    // Lexicographic order of folder key + name without building the whole text.
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        const std::string& fa = *folderKey[a];
+        const std::string& fb = *folderKey[b];
+        if (&fa == &fb)
+            return name(a) < name(b);
+        const std::string_view parts[2][2] = {{fa, name(a)}, {fb, name(b)}};
+        std::size_t pa = 0, ia = 0, pb = 0, ib = 0;
+        for (;;) {
+            while (pa < 2 && ia == parts[0][pa].size()) {
+                ++pa;
+                ia = 0;
+            }
+            while (pb < 2 && ib == parts[1][pb].size()) {
+                ++pb;
+                ib = 0;
+            }
+            if (pa == 2 || pb == 2)
+                return pa == 2 && pb != 2;
+            const auto ca = static_cast<unsigned char>(parts[0][pa][ia++]);
+            const auto cb = static_cast<unsigned char>(parts[1][pb][ib++]);
+            if (ca != cb)
+                return ca < cb;
+        }
+    };
+    std::vector<std::uint32_t> byName(n);
+    std::iota(byName.begin(), byName.end(), std::uint32_t{0});
+    std::stable_sort(byName.begin(), byName.end(), less);
+    // Ranks, so that equal texts share one and the stable sort keeps their order.
+    std::vector<std::uint32_t> rank(n);
+    std::uint32_t current = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && less(byName[i - 1], byName[i]))
+            ++current;
+        rank[byName[i]] = current;
+    }
+    return rank;
+}
+
+void RowStore::compactNames() {
+    std::size_t live = 0;
+    for (const Row& row : m_rows)
+        live += row.nameLength;
+    if (m_names.size() <= 2 * live + 4096)
+        return;
+    std::vector<Path::value_type> names;
+    names.reserve(live);
+    for (Row& row : m_rows) {
+        const NameView name = nameOf(row);
+        row.nameOffset = static_cast<std::uint32_t>(names.size());
+        names.insert(names.end(), name.begin(), name.end());
+    }
+    m_names.swap(names);
 }
 
 std::uint32_t RowStore::internReason(const std::string& reason) {

@@ -14,8 +14,9 @@
 namespace tolvane::platform {
 
 // The work list's rows in memory, without any toolkit: built for a million
-// rows (one compact record per row, O(1) insertion at the top, a hash index
-// on the path). It is the real list behind the Qt model and in the tests.
+// rows (a 32-byte record per row, the names in one buffer, O(1) insertion at
+// the top, a hash index on the full path). It is the real list behind the Qt
+// model and in the tests.
 class RowStore : public ListRows {
 public:
     // Turns UTF-8 text into a form in which byte order is case-insensitive
@@ -41,13 +42,16 @@ public:
     explicit RowStore(CaseFold fold = asciiCaseFold);
 
     std::size_t count() const override { return m_rows.size(); }
-    Path path(std::size_t row) const override { return Path(at(row).path); }
-    bool isFolder(std::size_t row) const override { return at(row).folder; }
+    FolderTable& folders() override { return m_folders; }
+    const FolderTable& folders() const override { return m_folders; }
+    FolderId folder(std::size_t row) const override { return at(row).folder; }
+    NameView name(std::size_t row) const override { return nameOf(at(row)); }
+    EntryKind kind(std::size_t row) const override { return at(row).kind; }
     bool isSelected(std::size_t row) const override { return at(row).selected; }
     void setSelected(std::size_t row, bool selected) override { at(row).selected = selected; }
 
-    bool contains(const Path& path) const override;
-    void addAtTop(Path path, bool isFolder) override;
+    bool contains(FolderId folder, NameView name) const override;
+    void addAtTop(FolderId folder, NameView name, EntryKind kind) override;
 
     void setFacts(std::size_t row, AttributeWord attributes, FileTime lastWrite) override;
     void setFailure(std::size_t row, const Failure& failure) override;
@@ -70,7 +74,7 @@ public:
     void setFocus() override {}
 
     // What a row shows in the columns R, A, S, H and Datum/Zeit.
-    Facts facts(std::size_t row) const { return at(row).facts; }
+    Facts facts(std::size_t row) const { return at(row).facts(); }
     // Preconditions: facts(row) == Facts::Read.
     AttributeWord attributes(std::size_t row) const { return at(row).attributes; }
     FileTime lastWrite(std::size_t row) const { return at(row).lastWrite; }
@@ -87,26 +91,37 @@ public:
     void setSortObserver(SortObserver* observer) { m_observer = observer; }
 
 private:
-    // 64 bytes on a 64-bit system with libstdc++ plus the path's text: the
-    // path is kept as its native string, since a std::filesystem::path also
-    // carries its parsed components on the heap.
+    // 32 bytes; the name lives in m_names, the folder in m_folders.
     struct Row {
-        Path::string_type path;
         FileTime lastWrite{};
+        FolderId folder = kNoFolder;
+        std::uint32_t nameOffset = 0;  // into m_names
         AttributeWord attributes = 0;
-        std::uint32_t hash = 0;    // pathHash() folded to 32 bits, kept for rebuilding the index
+        std::uint32_t hash = 0;    // the full path's identity hash folded to 32 bits, for the index
         std::uint32_t reason = 0;  // index into m_reasons while facts == Failed
-        Facts facts = Facts::Unread;
-        bool folder = false;
-        bool selected = false;
+        std::uint16_t nameLength = 0;
+        EntryKind kind = EntryKind::kFile;
+        std::uint8_t factsBits : 2 = 0;  // a Facts
+        bool selected : 1 = false;
+
+        Facts facts() const { return static_cast<Facts>(factsBits); }
+        void setFacts(Facts facts) {
+            factsBits = static_cast<std::uint8_t>(static_cast<unsigned>(facts) & 3u);
+        }
     };
 
     // Rows are stored bottom first, so that a new top row is a push_back.
     Row& at(std::size_t row) { return m_rows[m_rows.size() - 1 - row]; }
     const Row& at(std::size_t row) const { return m_rows[m_rows.size() - 1 - row]; }
+    NameView nameOf(const Row& row) const {
+        return NameView(m_names.data() + row.nameOffset, row.nameLength);
+    }
 
     void sortNow();
+    std::vector<std::uint32_t> nameOrder() const;
     std::uint32_t internReason(const std::string& reason);
+    // Drops the names of removed rows once they are most of the buffer.
+    void compactNames();
 
     // Open addressing over store indices (slot value = index + 1, 0 = empty).
     // Only ever grows or is rebuilt whole, so it needs no tombstones.
@@ -115,7 +130,9 @@ private:
     void rebuildIndex();
 
     CaseFold m_fold;
+    FolderTable m_folders;
     std::vector<Row> m_rows;
+    std::vector<Path::value_type> m_names;
     std::vector<std::uint32_t> m_slots;
     unsigned m_slotBits = 0;
     // Failure reasons are few distinct texts, so rows hold an index instead of a copy.

@@ -11,6 +11,8 @@ constexpr const char* kNoFileNames = "Bitte nur Datei- und Verzeichnisnamen in d
 constexpr const char* kFilling = "Die Liste wird aufgefüllt: ";
 constexpr const char* kIntakeDone = "Eintragung beendet";
 constexpr std::uint16_t kYieldEvery = 64;
+// Entries the closing message names; the rest are counted.
+constexpr std::size_t kLeftOutShown = 5;
 
 bool hasQuestionMark(const platform::Path& path) {
     return path.native().find(platform::Path::value_type('?')) != platform::Path::string_type::npos;
@@ -23,9 +25,24 @@ bool isNetworkFolder(const platform::Path& path) {
     return text.size() > 2 && text[0] == separator && text[1] == separator && path.has_relative_path();
 }
 
-bool beginsWithDot(const platform::Path& name) {
-    const auto& text = name.native();
-    return !text.empty() && text.front() == platform::Path::value_type('.');
+bool beginsWithDot(platform::NameView name) {
+    return !name.empty() && name.front() == platform::Path::value_type('.');
+}
+
+// Where a dropped name lies: its folder as an anchor and its last name. A
+// root has no folder above it and is its own anchor, with no name.
+struct Place {
+    platform::FolderId folder;
+    platform::PathString name;
+};
+Place placeOf(platform::FolderTable& folders, const platform::Path& path) {
+    if (const auto split = platform::splitLastName(path))
+        return {folders.anchor(split->first), split->second};
+    if (!path.has_root_path()) {
+        // A bare name lies in the working folder.
+        return {folders.anchor(platform::PathString(1, platform::Path::value_type('.'))), path.native()};
+    }
+    return {folders.anchor(path.native()), {}};
 }
 
 }  // namespace
@@ -33,6 +50,33 @@ bool beginsWithDot(const platform::Path& name) {
 std::string statisticsText(std::size_t entries, std::size_t selected) {
     return std::to_string(entries) + (entries == 1 ? " Datei" : " Dateien") + ", davon " +
            std::to_string(selected) + " ausgewählt";
+}
+
+void FoundList::add(platform::FolderId folder, platform::NameView name, platform::EntryKind kind) {
+    m_items.push_back(Item{folder, static_cast<std::uint32_t>(m_names.size()),
+                           static_cast<std::uint16_t>(name.size()), kind});
+    m_names.insert(m_names.end(), name.begin(), name.end());
+}
+
+void FoundList::clear() {
+    std::vector<Item>().swap(m_items);
+    std::vector<platform::Path::value_type>().swap(m_names);
+}
+
+std::string leftOutMessage(const std::vector<LeftOut>& leftOut, std::size_t count) {
+    if (count == 0)
+        return {};
+    std::string text =
+        count == 1 ? "1 Eintrag konnte nicht in die Liste aufgenommen werden:"
+                   : std::to_string(count) + " Einträge konnten nicht in die Liste aufgenommen werden:";
+    text += "\n";
+    for (const LeftOut& entry : leftOut) {
+        text += "\n" + platform::displayText(entry.path) + "\n    " + entry.failure.reason + " (Code " +
+                std::to_string(entry.failure.code) + ")";
+    }
+    if (count > leftOut.size())
+        text += "\n\n… und " + std::to_string(count - leftOut.size()) + " weitere.";
+    return text;
 }
 
 WorkList::WorkList(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
@@ -43,12 +87,12 @@ Summary WorkList::ChkSituation(bool touchChecked) {
     const platform::BusyPointer busy(m_ui);
     Summary summary;
     summary.entries = m_rows.count();
+    const auto pass = m_fs.beginPass(m_rows.folders());
     for (std::size_t row = 0; row < summary.entries; ++row) {
-        const platform::Path& path = m_rows.path(row);
         const bool selected = m_rows.isSelected(row);
         if (selected)
             ++summary.selected;
-        const auto facts = m_fs.readFacts(path);
+        const auto facts = pass->readFacts(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
         if (!facts) {
             m_rows.setFailure(row, facts.failure());
             continue;
@@ -87,12 +131,22 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
     if (m_intakeRunning)
         return;
     m_intakeRunning = true;
+    m_leftOut.clear();
+    m_leftOutCount = 0;
     m_rows.setSorted(false);
     m_progress.setMinimum(0);
     m_progress.setValue(0);
     m_progress.setMaximum(static_cast<std::int64_t>(names->size()));
     m_ui.setBusy(true);
 
+    platform::FolderTable& folders = m_rows.folders();
+    const auto pass = m_fs.beginPass(folders);
+    const auto addFound = [this](FoundList& found) {
+        for (std::size_t i = 0; i < found.size() && !m_stopRequested; ++i)
+            AddToList(found[i].folder, found.name(found[i]), found[i].kind);
+        // Read once; released at once, so that a large drop's memory goes down.
+        found.clear();
+    };
     for (std::size_t i = 0; i < names->size() && !m_stopRequested; ++i) {
         m_progress.setValue(static_cast<std::int64_t>(i + 1));
         const platform::Path& name = (*names)[i];
@@ -102,31 +156,25 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
                              platform::UserInterface::Icon::None);
             continue;
         }
-        const auto word = m_fs.readAttributes(name);
-        if (!word)
-            continue;  // vanished since the drop, or unreadable: nothing to list
-        const bool folder = (word.value() & platform::attr::kDirectory) != 0;
-        const bool link = (word.value() & platform::attr::kReparsePoint) != 0;
-        if (!folder || link) {
-            AddToList(name, folder);
-            continue;
+        const Place place = placeOf(folders, name);
+        platform::FolderId scanned = place.folder;
+        if (!place.name.empty()) {
+            const auto kind = pass->kindOf(place.folder, place.name);
+            if (!kind) {
+                noteLeftOut(name, kind.failure());
+                continue;
+            }
+            if (kind.value() != platform::EntryKind::kFolder) {
+                AddToList(place.folder, place.name, kind.value());
+                continue;
+            }
+            if (isNetworkFolder(name))
+                AddToList(place.folder, place.name, platform::EntryKind::kFolder);
+            scanned = folders.child(place.folder, place.name);
         }
-        if (isNetworkFolder(name))
-            AddToList(name, true);
-        ScanFolder(name, true);
-        // The scan results are read once; moving them out keeps a large drop's memory down.
-        for (platform::Path::string_type& file : m_foundFiles) {
-            if (m_stopRequested)
-                break;
-            AddToList(platform::Path(std::move(file)), false);
-        }
-        for (platform::Path::string_type& folderPath : m_foundFolders) {
-            if (m_stopRequested)
-                break;
-            AddToList(platform::Path(std::move(folderPath)), true);
-        }
-        m_foundFiles.clear();
-        m_foundFolders.clear();
+        ScanFolder(*pass, scanned, true);
+        addFound(m_foundFiles);
+        addFound(m_foundFolders);
     }
 
     m_progress.setValue(0);
@@ -142,69 +190,98 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
         m_refresh();
     else
         ChkSituation(false);
+    // Said once, after the list shows what was taken in.
+    if (m_leftOutCount > 0)
+        m_ui.showMessage(leftOutMessage(m_leftOut, m_leftOutCount),
+                         platform::UserInterface::Icon::Information);
 }
 
-void WorkList::AddToList(platform::Path path, std::optional<bool> knownFolder) {
-    if (m_rows.contains(path))
-        return;
-    bool folder = false;
-    if (knownFolder) {
-        folder = *knownFolder;
-    } else {
-        const auto word = m_fs.readAttributes(path);
-        if (!word)
-            return;
-        folder = (word.value() & platform::attr::kDirectory) != 0;
+void WorkList::noteLeftOut(platform::Path path, const platform::Failure& failure) {
+    if (m_leftOut.size() < kLeftOutShown)
+        m_leftOut.push_back(LeftOut{std::move(path), failure});
+    ++m_leftOutCount;
+}
+
+std::string WorkList::fillingText(platform::FolderId folder, platform::NameView name) {
+    if (folder != m_textFolder) {
+        m_textFolder = folder;
+        m_textPrefix = platform::displayText(platform::NameView(m_rows.folders().entryPath(folder, {})));
     }
-    UserInfo(kFilling + platform::displayText(path));
-    m_rows.addAtTop(std::move(path), folder);
+    return kFilling + m_textPrefix + platform::displayText(name);
+}
+
+void WorkList::AddToList(platform::FolderId folder, platform::NameView name, platform::EntryKind kind) {
+    if (m_rows.contains(folder, name))
+        return;
+    if (name.size() > platform::ListRows::kMaxNameLength) {
+        noteLeftOut(platform::Path(m_rows.folders().entryPath(folder, name)),
+                    platform::Failure{36, "Der Name oder Pfad ist zu lang"});
+        return;
+    }
+    UserInfo(fillingText(folder, name));
+    m_rows.addAtTop(folder, name, kind);
     m_addCounter = static_cast<std::uint16_t>((m_addCounter + 1) % kYieldEvery);
     if (m_addCounter == 0)
         m_ui.processPendingEvents();
 }
 
+void WorkList::AddToList(const platform::Path& path) {
+    const Place place = placeOf(m_rows.folders(), path);
+    if (place.name.empty())
+        return;  // a root is never listed itself
+    const auto kind = m_fs.beginPass(m_rows.folders())->kindOf(place.folder, place.name);
+    if (!kind) {
+        noteLeftOut(path, kind.failure());
+        return;
+    }
+    AddToList(place.folder, place.name, kind.value());
+}
+
 void WorkList::ScanFolder(const platform::Path& path, bool topLevel) {
-    using Text = platform::Path::string_type;
+    const auto pass = m_fs.beginPass(m_rows.folders());
+    ScanFolder(*pass, m_rows.folders().anchor(path.native()), topLevel);
+}
+
+void WorkList::ScanFolder(platform::FileSystemPass& pass, platform::FolderId folder, bool topLevel) {
+    platform::FolderTable& folders = m_rows.folders();
     if (topLevel) {
         m_foundFiles.clear();
         m_foundFolders.clear();
     }
     // Each level's pending subfolders, entered from the last one listed to the
     // first; a stack of its own instead of recursion, so no depth can overflow.
-    std::vector<std::vector<Text>> pending;
-    const auto listOne = [this, &pending](const Text& folder) {
-        std::vector<Text> subfolders;
-        const auto entries = m_fs.listFolder(platform::Path(folder));
+    std::vector<std::vector<platform::FolderId>> pending;
+    const auto listOne = [&](platform::FolderId current) {
+        std::vector<platform::FolderId> subfolders;
+        const auto entries = pass.listFolder(current);
         if (entries) {
-            Text prefix = folder;
-            if (prefix.empty() || prefix.back() != platform::Path::preferred_separator)
-                prefix += platform::Path::preferred_separator;
             for (const platform::DirEntry& entry : entries.value()) {
                 if (beginsWithDot(entry.name))
                     continue;
-                Text full = prefix + entry.name.native();
-                if (!entry.isFolder) {
-                    m_foundFiles.push_back(std::move(full));
+                if (!platform::showsAsFolder(entry.kind)) {
+                    m_foundFiles.add(current, entry.name, entry.kind);
                     continue;
                 }
                 // A link to a folder is listed, never entered: every scan ends.
-                if (!entry.isLink)
-                    subfolders.push_back(full);
-                m_foundFolders.push_back(std::move(full));
+                if (entry.kind == platform::EntryKind::kFolder)
+                    subfolders.push_back(folders.child(current, entry.name));
+                m_foundFolders.add(current, entry.name, entry.kind);
             }
             m_ui.processPendingEvents();
+        } else {
+            noteLeftOut(platform::Path(folders.pathText(current)), entries.failure());
         }
         pending.push_back(std::move(subfolders));
     };
 
-    listOne(path.native());
+    listOne(folder);
     while (!pending.empty() && !m_stopRequested) {
-        std::vector<Text>& level = pending.back();
+        std::vector<platform::FolderId>& level = pending.back();
         if (level.empty()) {
             pending.pop_back();
             continue;
         }
-        const Text next = std::move(level.back());
+        const platform::FolderId next = level.back();
         level.pop_back();
         listOne(next);
     }

@@ -36,6 +36,39 @@ struct Summary {
 // "n Datei(en), davon s ausgewählt".
 std::string statisticsText(std::size_t entries, std::size_t selected);
 
+// What a folder scan found, in the order met: entries as (folder, name), the
+// names kept in one buffer, since a large drop finds a million of them.
+class FoundList {
+public:
+    struct Item {
+        platform::FolderId folder;
+        std::uint32_t nameOffset;
+        std::uint16_t nameLength;
+        platform::EntryKind kind;
+    };
+    void add(platform::FolderId folder, platform::NameView name, platform::EntryKind kind);
+    void clear();
+    std::size_t size() const { return m_items.size(); }
+    const Item& operator[](std::size_t i) const { return m_items[i]; }
+    platform::NameView name(const Item& item) const {
+        return platform::NameView(m_names.data() + item.nameOffset, item.nameLength);
+    }
+
+private:
+    std::vector<Item> m_items;
+    std::vector<platform::Path::value_type> m_names;
+};
+
+// An entry the intake could not take in, and why.
+struct LeftOut {
+    platform::Path path;
+    platform::Failure failure;
+};
+
+// The one message at the end of an intake that left entries out; empty when
+// it left none out.
+std::string leftOutMessage(const std::vector<LeftOut>& leftOut, std::size_t count);
+
 // The work list's logic: owns nothing, works on the list, the status bar, the
 // window's feedback and the file system it is given.
 class WorkList {
@@ -57,19 +90,27 @@ public:
     // Makes a running intake stop at its next pause (the window is closing).
     void requestStop() { m_stopRequested = true; }
 
-    // Adds `path` as a selected row at the top unless it is listed already.
-    // `knownFolder` saves a query where the caller has just read the type.
-    void AddToList(platform::Path path, std::optional<bool> knownFolder = std::nullopt);
+    // Adds the entry `name` in `folder` as a selected row at the top unless
+    // it is listed already; `kind` as it was found.
+    void AddToList(platform::FolderId folder, platform::NameView name, platform::EntryKind kind);
+    // The same for the entry at `path`, its kind read from the disk; an
+    // entry that cannot be read is left out.
+    void AddToList(const platform::Path& path);
     std::uint16_t addCounter() const { return m_addCounter; }
 
-    // Lists everything below `path` into FoundFiles and FoundFolders (emptied
-    // first when `topLevel`): a folder's listing in the system's order, its
-    // subfolders entered last-listed first; names beginning with "." skipped;
-    // links listed but never entered.
+    // Lists everything below `folder` into FoundFiles and FoundFolders
+    // (emptied first when `topLevel`): a folder's listing in the system's
+    // order, its subfolders entered last-listed first; names beginning with
+    // "." skipped; links listed but never entered. Folders that cannot be
+    // listed are noted in leftOut(). The pass is the intake's.
+    void ScanFolder(platform::FileSystemPass& pass, platform::FolderId folder, bool topLevel);
+    // The same for the folder at `path`, for tests and tools.
     void ScanFolder(const platform::Path& path, bool topLevel);
-    // Native path texts: a million parsed paths would cost several times the text.
-    const std::vector<platform::Path::string_type>& FoundFiles() const { return m_foundFiles; }
-    const std::vector<platform::Path::string_type>& FoundFolders() const { return m_foundFolders; }
+    const FoundList& FoundFiles() const { return m_foundFiles; }
+    const FoundList& FoundFolders() const { return m_foundFolders; }
+    // What the last intake could not take in (the first few), and how many.
+    const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
+    std::size_t leftOutCount() const { return m_leftOutCount; }
 
     // A click on the header at `position` (1-based): the same column again
     // reverses the order, another one sorts by it in the order in force.
@@ -93,6 +134,10 @@ public:
     platform::ListRows& rows() { return m_rows; }
 
 private:
+    void noteLeftOut(platform::Path path, const platform::Failure& failure);
+    // The status text for a new row, with the folder's text kept from the row before.
+    std::string fillingText(platform::FolderId folder, platform::NameView name);
+
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;
     platform::ProgressBar& m_progress;
@@ -104,8 +149,12 @@ private:
     bool m_stopRequested = false;
     std::uint16_t m_addCounter = 0;  // rows added modulo 64, never reset
     int m_lastSortColumn = 0;        // 0: no column clicked yet
-    std::vector<platform::Path::string_type> m_foundFiles;
-    std::vector<platform::Path::string_type> m_foundFolders;
+    FoundList m_foundFiles;
+    FoundList m_foundFolders;
+    std::vector<LeftOut> m_leftOut;
+    std::size_t m_leftOutCount = 0;
+    platform::FolderId m_textFolder = platform::kNoFolder;
+    std::string m_textPrefix;
 };
 
 }  // namespace tolvane::worklist

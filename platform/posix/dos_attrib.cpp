@@ -138,4 +138,22 @@ std::string encodeDosAttribV3(const DosAttrib& info) {
     return out;
 }
 
+DosAttribEdit editDosAttrib(std::optional<std::string_view> stored, AttributeWord flags, bool folder) {
+    flags &= attr::kChangeable;
+    std::optional<DosAttrib> info;
+    if (stored) {
+        info = parseDosAttrib(*stored);
+        if (!info)
+            return {DosAttribEdit::Kind::Unreadable, {}};
+    }
+    const AttributeWord old = info ? info->attributes : 0;
+    const AttributeWord attrib =
+        info ? (old & ~attr::kChangeable) | flags : flags | (folder ? attr::kDirectory : 0);
+    if (stored ? attrib == old : flags == 0)
+        return {};
+    if ((attrib & ~attr::kDirectory) == 0 && !(info && info->createTime))
+        return {DosAttribEdit::Kind::Remove, {}};
+    return {DosAttribEdit::Kind::Write, encodeDosAttribV3({attrib, info ? info->createTime : std::nullopt})};
+}
+
 }  // namespace tolvane::platform::posix

@@ -25,6 +25,18 @@ struct DosAttrib {
 // version, version and level differing); never reads past `value`.
 std::optional<DosAttrib> parseDosAttrib(std::string_view value);
 
+// What writing new flags does to a stored user.DOSATTRIB value.
+struct DosAttribEdit {
+    enum class Kind { Unchanged, Write, Remove, Unreadable };
+    Kind kind = Kind::Unchanged;
+    std::string value;  // the new bytes, for Write
+};
+
+// `stored`: the value as read, nullopt when the entry has none. `flags`: the
+// new read-only, hidden, system and archive bits (other bits ignored).
+// `folder`: the entry is a folder (a fresh value carries the folder bit).
+DosAttribEdit editDosAttrib(std::optional<std::string_view> stored, AttributeWord flags, bool folder);
+
 // The version 3 blob with the hex text filled in, the one form every reader
 // understands. The create time is kept when given.
 std::string encodeDosAttribV3(const DosAttrib& info);

@@ -1,6 +1,9 @@
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/path.h"
 
@@ -53,7 +56,10 @@ std::size_t sequenceLength(std::string_view s, std::size_t& bad) {
 }  // namespace
 
 std::string displayText(const Path& path) {
-    const std::string_view in = path.native();
+    return displayText(NameView(path.native()));
+}
+
+std::string displayText(NameView in) {
     std::string out;
     out.reserve(in.size());
     std::size_t pos = 0;
@@ -73,6 +79,51 @@ std::string displayText(const Path& path) {
 
 bool samePath(const Path& a, const Path& b) {
     return a.native() == b.native();
+}
+
+bool sameText(NameView a, NameView b) {
+    return a == b;
+}
+
+std::uint64_t identityHashAppend(std::uint64_t state, NameView text) {
+    for (const char c : text) {
+        state ^= static_cast<unsigned char>(c);
+        state *= 0x100000001b3ull;
+    }
+    return state;
+}
+
+std::optional<std::pair<PathString, PathString>> splitLastName(const Path& path) {
+    std::string_view text = path.native();
+    while (text.size() > 1 && text.back() == '/')
+        text.remove_suffix(1);
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos || text == "/")
+        return std::nullopt;
+    const std::string_view name = text.substr(slash + 1);
+    // "." and ".." name no entry of their own: the folder they stand for does.
+    if (name == "." || name == "..") {
+        const Path normal = Path(std::string(text)).lexically_normal();
+        if (normal.native() == text)
+            return std::nullopt;
+        return splitLastName(normal);
+    }
+    std::string_view folder = text.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty())
+        folder = "/";
+    return std::pair{PathString(folder), PathString(name)};
+}
+
+PathString joinName(NameView folder, NameView name) {
+    PathString out;
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
+    if (out.empty() || out.back() != '/')
+        out.push_back('/');
+    out.append(name);
+    return out;
 }
 
 std::size_t pathHash(const Path& path) {

@@ -28,7 +28,13 @@ Failure failureFromErrno(int code) {
             reason = "Der Name oder Pfad ist zu lang";
             break;
         case ELOOP:
-            reason = "Zu viele oder nicht verfolgte symbolische Verknüpfungen";
+            reason = kReasonLinkOnTheWay;
+            break;
+        case ESTALE:
+            reason = kReasonReplaced;
+            break;
+        case kUnknownValueCode:
+            reason = kReasonUnknownValue;
             break;
         case EIO:
             reason = "Ein-/Ausgabefehler beim Zugriff auf das Medium";

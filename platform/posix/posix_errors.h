@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include "platform/result.h"
 
 namespace tolvane::platform::posix {
@@ -11,6 +13,13 @@ inline constexpr const char* kReasonLinkAttributes =
 inline constexpr const char* kReasonDotNameHidden =
     "Ein Name, der mit einem Punkt beginnt, ist immer versteckt";
 inline constexpr const char* kReasonInvalidDate = "Ungültiges Datum oder ungültige Uhrzeit";
+// A user.DOSATTRIB value in a form no reader knows: never overwritten.
+inline constexpr int kUnknownValueCode = EBADMSG;
+inline constexpr const char* kReasonUnknownValue = "Der gespeicherte Attributwert hat ein unbekanntes Format";
+// A folder on the way, or the entry itself, is a link now (ELOOP).
+inline constexpr const char* kReasonLinkOnTheWay = "Der Pfad enthält eine Verknüpfung";
+// The entry or a folder on the way is no longer the one that was listed (ESTALE).
+inline constexpr const char* kReasonReplaced = "Der Eintrag wurde inzwischen ersetzt oder entfernt";
 
 // The failure the user sees for a system error code: the code itself and a
 // short German reason (never the C library's text, which follows LC_MESSAGES).

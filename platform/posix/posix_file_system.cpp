@@ -1,28 +1,28 @@
 #include "platform/posix/posix_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/msdos_fs.h>
+#include <list>
+#include <string>
 #include <string_view>
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "platform/posix/dos_attrib.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tolvane::platform::posix {
 
 namespace {
-
-constexpr const char* kDosAttribName = "user.DOSATTRIB";
-constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
-constexpr const char* kCifsAttribName = "user.cifs.dosattrib";
 
 // statfs magic numbers (linux/magic.h; exFAT and SMB2 are missing in older headers).
 constexpr std::uint32_t kMsdosMagic = 0x4d44;
@@ -32,81 +32,21 @@ constexpr std::uint32_t kFuseMagic = 0x65735546;
 constexpr std::uint32_t kCifsMagic = 0xff534d42;
 constexpr std::uint32_t kSmb2Magic = 0xfe534d42;
 
-constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
 
 Failure lastFailure() {
     return failureFromErrno(errno);
 }
 
-// The last name of the path, trailing slashes ignored.
-std::string_view lastName(const Path& path) {
-    std::string_view s = path.native();
-    while (s.size() > 1 && s.back() == '/')
-        s.remove_suffix(1);
-    const auto slash = s.rfind('/');
-    return slash == std::string_view::npos ? s : s.substr(slash + 1);
-}
-
 // Samba and Wine both report names beginning with a dot as hidden.
-bool isDotName(const Path& path) {
-    const std::string_view name = lastName(path);
+bool isDotName(std::string_view name) {
     return !name.empty() && name.front() == '.' && name != "." && name != "..";
 }
 
-// Read-only taken from the mode: a file nobody may write to.
-bool modeSaysReadOnly(const struct stat& st) {
-    return !S_ISDIR(st.st_mode) && (st.st_mode & kAllWrite) == 0;
-}
-
-// The xattr's value; nullopt when the path has none or the file system keeps none.
-Result<std::optional<std::string>> getXattr(const Path& path, const char* name) {
-    // The flags' values are small: one call answers nearly always.
-    char buffer[256];
-    const ssize_t quick = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
-    if (quick >= 0)
-        return std::optional<std::string>(std::string(buffer, static_cast<std::size_t>(quick)));
-    for (int attempt = 0; errno == ERANGE && attempt < 4; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
-        if (size < 0)
-            break;
-        std::string value(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
-            return std::optional<std::string>(std::move(value));
-        }
-        if (errno != ERANGE)  // ERANGE: the value grew in between; ask again
-            break;
-    }
-    if (errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP)
-        return std::optional<std::string>();
-    return lastFailure();
-}
-
-// Opens a FAT entry for its attribute ioctls without following a link or
-// blocking on a special file.
-int openForIoctl(const Path& path) {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-}
-
-std::string bigEndian32(std::uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xff);
-    return out;
-}
-
-std::uint32_t fromBigEndian32(std::string_view s) {
-    std::uint32_t v = 0;
-    for (char c : s)
-        v = (v << 8) | static_cast<unsigned char>(c);
-    return v;
-}
-
-std::string hostEndian32(std::uint32_t v) {
-    std::string out(sizeof v, '\0');
-    std::memcpy(out.data(), &v, sizeof v);
-    return out;
+// One name inside a folder: anything else would be a way through other folders.
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 std::optional<long> utcOffsetAt(std::time_t t) {
@@ -116,344 +56,445 @@ std::optional<long> utcOffsetAt(std::time_t t) {
     return out.tm_gmtoff;
 }
 
+// What `st` is; a link asks what it leads to, for the folder bit alone (a
+// look at the target's type that triggers no automount and reads nothing).
+EntryKind kindOf(const struct stat& st, int folderFd, const char* name) {
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::kFolder;
+    if (!S_ISLNK(st.st_mode))
+        return EntryKind::kFile;
+    struct stat target {};
+    if (::fstatat(folderFd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode))
+        return EntryKind::kLinkToFolder;
+    return EntryKind::kLink;
+}
+
+// The entry must still be what it was when it was listed.
+Status checkKind(EntryKind now, EntryKind expected) {
+    if (isLink(now) == isLink(expected) && (now == EntryKind::kFolder) == (expected == EntryKind::kFolder))
+        return {};
+    if (isLink(now))
+        return Failure{ELOOP, kReasonLinkOnTheWay};
+    return Failure{ESTALE, kReasonReplaced};
+}
+
+// Opens an anchor by the path the user gave, links in it included. A path
+// longer than the system takes in one call is opened a piece at a time.
+int openAnchor(std::string_view path) {
+    const std::string text(path);
+    int fd = ::open(text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG)
+        return fd;
+    // Pieces below PATH_MAX that end at a separator; each opened from the last.
+    constexpr std::size_t kPiece = PATH_MAX / 2;
+    UniqueFd current;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.size();
+        if (end - start > kPiece) {
+            end = text.rfind('/', start + kPiece);
+            if (end == std::string::npos || end <= start) {
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::string piece = text.substr(start, end - start);
+        if (piece.empty())
+            piece = "/";
+        const int next = current.valid()
+                             ? ::openat(current.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                             : ::open(piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0)
+            return -1;
+        current.reset(next);
+        start = end;
+        while (start < text.size() && text[start] == '/')
+            ++start;
+    }
+    return current.release();
+}
+
 }  // namespace
 
-// ---- Calls -----------------------------------------------------------------
+// ---- An entry open for changes ----------------------------------------------
 
-int PosixFileSystem::Calls::setXattr(const Path& path, const char* name, const std::string& value) {
-    return ::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0 ? 0 : errno;
-}
+class PosixOpenEntry : public OpenEntry {
+public:
+    PosixOpenEntry(PosixFileSystem& fs, UniqueFd fd, const struct stat& st, const AttributeStore* store,
+                   Stored stored, EntryFacts facts, bool dotName)
+        : m_fs(fs),
+          m_fd(std::move(fd)),
+          m_st(st),
+          m_store(store),
+          m_stored(std::move(stored)),
+          m_facts(facts),
+          m_dotName(dotName) {}
 
-int PosixFileSystem::Calls::removeXattr(const Path& path, const char* name) {
-    return ::lremovexattr(path.c_str(), name) == 0 ? 0 : errno;
-}
+    const EntryFacts& facts() const override { return m_facts; }
 
-int PosixFileSystem::Calls::changeMode(const Path& path, mode_t mode) {
-    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
-}
+    Status writeAttributes(AttributeWord word) override {
+        const AttributeWord target = word & attr::kChangeable;
+        if ((m_facts.attributes & attr::kChangeable) == target)
+            return {};
+        // Links are never followed, and user.* xattrs exist only on files and
+        // folders. (ntfs-3g shows some flagged files as pipes; its store holds them.)
+        if (isLink(m_facts.kind))
+            return Failure{EPERM, kReasonLinkAttributes};
+        if (m_store->kind() == AttributeStore::Kind::kDosAttrib && !S_ISREG(m_st.st_mode) &&
+            !S_ISDIR(m_st.st_mode))
+            return Failure{EPERM, kReasonCannotStore};
+        if (m_dotName && !(target & attr::kHidden))
+            return Failure{EINVAL, kReasonDotNameHidden};
 
-int PosixFileSystem::Calls::setFatAttributes(int fd, std::uint32_t attributes) {
-    return ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
-}
+        const EntryRef entry{*m_fs.m_calls, -1, nullptr, m_fd.get(), m_st};
+        mode_t mode = m_st.st_mode;
+        auto changed = m_store->change(entry, m_stored, target, m_dotName, mode);
+        if (!changed)
+            return changed.failure();
+        m_stored = std::move(changed).value();
+        m_st.st_mode = mode;
+        m_facts.attributes = (m_facts.attributes & ~attr::kChangeable) | target;
+        return {};
+    }
 
-// ---- Stores ----------------------------------------------------------------
+    Status writeLastWriteTime(const LocalDateTime& local) override {
+        const std::optional<FileTime> utc = m_fs.utcFor(local);
+        if (!utc)
+            return Failure{EINVAL, kReasonInvalidDate};
+        // Only the owner (or root) may set an explicit time; write permission
+        // is not needed. A link gets its own time.
+        const struct timespec times[2] = {
+            {0, UTIME_OMIT},
+            {static_cast<std::time_t>(utc->time_since_epoch().count()), 0},
+        };
+        if (::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+            return lastFailure();
+        m_facts.lastWrite = *utc;
+        return {};
+    }
 
-// The flags as a store holds them. For user.DOSATTRIB also the raw value,
-// needed to put it back on undo and to keep the create time.
-struct PosixFileSystem::Stored {
-    AttributeWord bits = 0;
-    std::optional<std::string> raw;
-    std::optional<std::uint64_t> createTime;
+private:
+    PosixFileSystem& m_fs;
+    UniqueFd m_fd;
+    struct stat m_st;
+    const AttributeStore* m_store;  // nullptr for a link
+    Stored m_stored;
+    EntryFacts m_facts;
+    bool m_dotName;
 };
 
-PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<Calls>()) {}
+// ---- A pass ---------------------------------------------------------------------
 
-PosixFileSystem::PosixFileSystem(std::unique_ptr<Calls> calls) : m_calls(std::move(calls)) {}
+class PosixPass : public FileSystemPass {
+public:
+    PosixPass(PosixFileSystem& fs, const FolderTable& folders) : m_fs(fs), m_folders(folders) {}
 
-Result<PosixFileSystem::Store> PosixFileSystem::storeOf(const Path& path) {
+    Result<EntryKind> kindOf(FolderId folder, NameView name) override {
+        auto at = locate(folder, name);
+        if (!at)
+            return at.failure();
+        struct stat st {};
+        if (::fstatat(at.value(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return lastFailure();
+        return posix::kindOf(st, at.value(), m_name.c_str());
+    }
+
+    Result<EntryFacts> readFacts(FolderId folder, NameView name, EntryKind expected) override {
+        auto at = locate(folder, name);
+        if (!at)
+            return at.failure();
+        const int folderFd = at.value();
+        struct stat st {};
+        if (::fstatat(folderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return lastFailure();
+        EntryFacts facts;
+        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
+        if (const Status kind = checkKind(facts.kind, expected); !kind)
+            return kind.failure();
+        facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
+        facts.attributes = isDotName(m_name) ? attr::kHidden : 0;
+        if (isLink(facts.kind)) {
+            // A link is an entry of its own; what it leads to only decides the folder bit.
+            facts.attributes |= attr::kReparsePoint;
+            if (facts.kind == EntryKind::kLinkToFolder)
+                facts.attributes |= attr::kDirectory;
+            return facts;
+        }
+        if (facts.kind == EntryKind::kFolder)
+            facts.attributes |= attr::kDirectory;
+
+        const EntryRef entry{*m_fs.m_calls, folderFd, m_name.c_str(), -1, st};
+        auto store = storeFor(entry);
+        if (!store)
+            return store.failure();
+        const auto stored = store.value()->read(entry);
+        if (!stored)
+            return stored.failure();
+        facts.attributes |= shownFlags(stored.value().bits, st.st_mode, false);
+        return facts;
+    }
+
+    Result<std::vector<DirEntry>> listFolder(FolderId folder) override {
+        auto handle = folderFd(folder);
+        if (!handle)
+            return handle.failure();
+        const int fd = ::openat(handle.value(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return lastFailure();
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            const Failure failure = lastFailure();
+            ::close(fd);
+            return failure;
+        }
+        std::vector<DirEntry> entries;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            DirEntry out;
+            out.name = PathString(name);
+            struct stat st {};
+            switch (entry->d_type) {
+                case DT_DIR:
+                    out.kind = EntryKind::kFolder;
+                    break;
+                case DT_LNK:
+                    st.st_mode = S_IFLNK;
+                    out.kind = posix::kindOf(st, fd, entry->d_name);
+                    break;
+                case DT_UNKNOWN:
+                    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        out.kind = posix::kindOf(st, fd, entry->d_name);
+                    break;
+                default:
+                    break;
+            }
+            entries.push_back(std::move(out));
+        }
+        const int error = errno;
+        ::closedir(dir);  // closes fd as well
+        if (error != 0)
+            return failureFromErrno(error);
+        return entries;
+    }
+
+    Result<std::unique_ptr<OpenEntry>> open(FolderId folder, NameView name, EntryKind expected) override {
+        auto at = locate(folder, name);
+        if (!at)
+            return at.failure();
+        const int folderFd = at.value();
+        UniqueFd fd(::openat(folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.valid() || ::fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
+            return lastFailure();
+        EntryFacts facts;
+        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
+        if (const Status kind = checkKind(facts.kind, expected); !kind)
+            return kind.failure();
+        facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
+        const bool dotName = isDotName(m_name);
+        facts.attributes = dotName ? attr::kHidden : 0;
+        const AttributeStore* store = nullptr;
+        Stored stored;
+        if (isLink(facts.kind)) {
+            facts.attributes |= attr::kReparsePoint;
+            if (facts.kind == EntryKind::kLinkToFolder)
+                facts.attributes |= attr::kDirectory;
+        } else {
+            if (facts.kind == EntryKind::kFolder)
+                facts.attributes |= attr::kDirectory;
+            const EntryRef entry{*m_fs.m_calls, -1, nullptr, fd.get(), st};
+            auto found = storeFor(entry);
+            if (!found)
+                return found.failure();
+            store = found.value();
+            auto read = store->read(entry);
+            if (!read)
+                return read.failure();
+            stored = std::move(read).value();
+            facts.attributes |= shownFlags(stored.bits, st.st_mode, false);
+        }
+        return std::unique_ptr<OpenEntry>(std::make_unique<PosixOpenEntry>(
+            m_fs, std::move(fd), st, store, std::move(stored), facts, dotName));
+    }
+
+private:
+    // The handle of `folder` and `name` as a C string in m_name.
+    Result<int> locate(FolderId folder, NameView name) {
+        if (!isPlainName(name))
+            return failureFromErrno(EINVAL);
+        m_name.assign(name);
+        return folderFd(folder);
+    }
+
+    // The store of the entry's file system: asked through the entry itself,
+    // since a folder may be where another file system is mounted.
+    Result<const AttributeStore*> storeFor(const EntryRef& entry) {
+        if (entry.entryFd >= 0)
+            return m_fs.storeFor(entry.st.st_dev, entry.entryFd);
+        if (m_fs.m_storeCache && m_fs.m_storeCache->device == entry.st.st_dev &&
+            std::chrono::steady_clock::now() - m_fs.m_storeCache->asked < std::chrono::seconds(1))
+            return &attributeStore(m_fs.m_storeCache->store);
+        UniqueFd fd(::openat(entry.folderFd, entry.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid())
+            return lastFailure();
+        return m_fs.storeFor(entry.st.st_dev, fd.get());
+    }
+
+    // The folder's handle: from the cache, or opened down from the nearest
+    // folder above it that is cached, or from its anchor.
+    Result<int> folderFd(FolderId folder) {
+        if (folder >= m_folders.size())
+            return failureFromErrno(ENOENT);
+        if (const auto it = m_held.find(folder); it != m_held.end()) {
+            m_recent.splice(m_recent.begin(), m_recent, it->second.place);
+            return it->second.fd.get();
+        }
+        std::vector<FolderId> down;  // folders to open, deepest first
+        FolderId top = folder;
+        while (top != kNoFolder && !m_held.contains(top)) {
+            down.push_back(top);
+            top = m_folders.parent(top);
+        }
+        UniqueFd current;
+        int currentFd = -1;
+        if (top == kNoFolder) {
+            const FolderId anchor = down.back();
+            down.pop_back();
+            current.reset(openAnchor(m_folders.name(anchor)));
+            if (!current.valid())
+                return lastFailure();
+            if (const Status same = checkIdentity(anchor, current.get()); !same)
+                return same.failure();
+            currentFd = current.get();
+            if (down.empty())
+                return hold(anchor, std::move(current));
+            hold(anchor, std::move(current));
+        } else {
+            currentFd = m_held.at(top).fd.get();
+            m_recent.splice(m_recent.begin(), m_recent, m_held.at(top).place);
+        }
+        while (!down.empty()) {
+            const FolderId next = down.back();
+            down.pop_back();
+            const std::string name(m_folders.name(next));
+            UniqueFd fd(::openat(currentFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid()) {
+                const int error = errno;
+                // O_NOFOLLOW with O_DIRECTORY answers a link with ENOTDIR: say what it is.
+                struct stat st {};
+                if (error == ENOTDIR && ::fstatat(currentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode))
+                    return Failure{ELOOP, kReasonLinkOnTheWay};
+                return failureFromErrno(error);
+            }
+            if (const Status same = checkIdentity(next, fd.get()); !same)
+                return same.failure();
+            currentFd = hold(next, std::move(fd));
+        }
+        return currentFd;
+    }
+
+    // A folder opened again within the pass must be the one opened first.
+    Status checkIdentity(FolderId folder, int fd) {
+        struct stat st {};
+        if (::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0)
+            return lastFailure();
+        const auto [it, added] = m_identity.try_emplace(folder, st.st_dev, st.st_ino);
+        if (!added && (it->second.first != st.st_dev || it->second.second != st.st_ino))
+            return Failure{ESTALE, kReasonReplaced};
+        return {};
+    }
+
+    // Keeps `fd` as the handle of `folder`, closing the least recently used
+    // one beyond the limit; returns the descriptor.
+    int hold(FolderId folder, UniqueFd fd) {
+        const int raw = fd.get();
+        m_recent.push_front(folder);
+        m_held.emplace(folder, Held{std::move(fd), m_recent.begin()});
+        while (m_held.size() > std::max<std::size_t>(m_fs.m_options.folderHandles, 1)) {
+            m_held.erase(m_recent.back());
+            m_recent.pop_back();
+        }
+        return raw;
+    }
+
+    struct Held {
+        UniqueFd fd;
+        std::list<FolderId>::iterator place;
+    };
+
+    PosixFileSystem& m_fs;
+    const FolderTable& m_folders;
+    std::unordered_map<FolderId, Held> m_held;
+    std::list<FolderId> m_recent;  // most recently used first
+    std::unordered_map<FolderId, std::pair<dev_t, ino_t>> m_identity;
+    std::string m_name;  // the current entry's name, NUL-terminated
+};
+
+// ---- The file system ---------------------------------------------------------------
+
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(std::make_unique<EntryCalls>()) {}
+
+PosixFileSystem::PosixFileSystem(std::unique_ptr<EntryCalls> calls)
+    : PosixFileSystem(std::move(calls), Options{}) {}
+
+PosixFileSystem::PosixFileSystem(std::unique_ptr<EntryCalls> calls, Options options)
+    : m_calls(std::move(calls)), m_options(options) {}
+
+PosixFileSystem::~PosixFileSystem() = default;
+
+std::unique_ptr<FileSystemPass> PosixFileSystem::beginPass(const FolderTable& folders) {
+    return std::make_unique<PosixPass>(*this, folders);
+}
+
+Result<AttributeStore::Kind> PosixFileSystem::storeOfFileSystem(int fd, bool hasNtfsAttrib) {
     struct statfs info {};
-    if (::statfs(path.c_str(), &info) != 0)
+    if (::fstatfs(fd, &info) != 0)
         return lastFailure();
     switch (static_cast<std::uint32_t>(info.f_type)) {
         case kMsdosMagic:
         case kExfatMagic:
-            return Store::kFat;
+            return AttributeStore::Kind::kFat;
         case kNtfsMagic:
-            return Store::kNtfs;
+            return AttributeStore::Kind::kNtfs;
         case kCifsMagic:
         case kSmb2Magic:
-            return Store::kCifs;
+            return AttributeStore::Kind::kCifs;
         case kFuseMagic:
             // ntfs-3g is one FUSE file system among many; only it knows this name.
-            if (::lgetxattr(path.c_str(), kNtfsAttribName, nullptr, 0) >= 0)
-                return Store::kNtfs;
-            return Store::kDosAttrib;
+            return hasNtfsAttrib ? AttributeStore::Kind::kNtfs : AttributeStore::Kind::kDosAttrib;
         default:
-            return Store::kDosAttrib;
+            return AttributeStore::Kind::kDosAttrib;
     }
 }
 
-Result<PosixFileSystem::Stored> PosixFileSystem::readStored(const Path& path, Store store,
-                                                            bool isFolder) const {
-    Stored stored;
-    switch (store) {
-        case Store::kDosAttrib: {
-            auto raw = getXattr(path, kDosAttribName);
-            if (!raw)
-                return raw.failure();
-            stored.raw = std::move(raw).value();
-            // An unreadable value counts as no flags; a write replaces it.
-            if (stored.raw) {
-                if (const auto info = parseDosAttrib(*stored.raw)) {
-                    stored.bits = info->attributes;
-                    stored.createTime = info->createTime;
-                }
-            }
-            return stored;
-        }
-        case Store::kNtfs:
-        case Store::kCifs: {
-            const bool ntfs = store == Store::kNtfs;
-            auto raw = getXattr(path, ntfs ? kNtfsAttribName : kCifsAttribName);
-            if (!raw)
-                return raw.failure();
-            const auto& value = raw.value();
-            if (!value)
-                return stored;
-            if (value->size() != 4)
-                return Failure{EIO, failureFromErrno(EIO).reason};
-            if (ntfs) {
-                stored.bits = fromBigEndian32(*value);
-            } else {
-                std::uint32_t v = 0;
-                std::memcpy(&v, value->data(), sizeof v);
-                stored.bits = v;
-            }
-            return stored;
-        }
-        case Store::kFat: {
-            const int fd = openForIoctl(path);
-            if (fd < 0)
-                return lastFailure();
-            std::uint32_t bits = 0;
-            const int rc = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &bits);
-            const int error = errno;
-            ::close(fd);
-            // The root folder of a FAT volume has no attributes to give.
-            if (rc != 0 && !(error == EINVAL && isFolder))
-                return failureFromErrno(error);
-            stored.bits = rc == 0 ? bits : 0;
-            return stored;
-        }
-    }
-    return stored;
-}
-
-// ---- Attributes ------------------------------------------------------------
-
-Result<PosixFileSystem::Store> PosixFileSystem::storeFor(const Path& path, const struct stat& st) {
+Result<const AttributeStore*> PosixFileSystem::storeFor(dev_t device, int entryFd) {
     // A device keeps its file system while mounted; asking once a second spares
     // a statfs per entry on long lists and still sees a medium changed under the path.
     const auto now = std::chrono::steady_clock::now();
-    if (m_storeCache && m_storeCache->device == st.st_dev &&
-        now - m_storeCache->asked < std::chrono::seconds(1))
-        return m_storeCache->store;
-    const auto store = storeOf(path);
-    if (store)
-        m_storeCache = StoreCache{st.st_dev, store.value(), now};
-    return store;
-}
-
-Result<AttributeWord> PosixFileSystem::readAttributes(const Path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return lastFailure();
-    return attributesOf(path, st);
-}
-
-Result<EntryFacts> PosixFileSystem::readFacts(const Path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return lastFailure();
-    const auto word = attributesOf(path, st);
-    if (!word)
-        return word.failure();
-    return EntryFacts{word.value(), FileTime{std::chrono::seconds{st.st_mtim.tv_sec}}};
-}
-
-Result<AttributeWord> PosixFileSystem::attributesOf(const Path& path, const struct stat& st) {
-    AttributeWord word = isDotName(path) ? attr::kHidden : 0;
-    if (S_ISLNK(st.st_mode)) {
-        // A link is an entry of its own; what it leads to only decides the folder bit.
-        struct stat target {};
-        word |= attr::kReparsePoint;
-        if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-            word |= attr::kDirectory;
-        return word;
-    }
-    const bool folder = S_ISDIR(st.st_mode);
-    if (folder)
-        word |= attr::kDirectory;
-    if (modeSaysReadOnly(st))
-        word |= attr::kReadOnly;
-
-    const auto store = storeFor(path, st);
+    if (m_storeCache && m_storeCache->device == device && now - m_storeCache->asked < std::chrono::seconds(1))
+        return &attributeStore(m_storeCache->store);
+    const bool ntfsAttrib = m_calls->getXattr(entryFd, kNtfsAttribName, nullptr, 0) >= 0;
+    const auto store = storeOfFileSystem(entryFd, ntfsAttrib);
     if (!store)
         return store.failure();
-    const auto stored = readStored(path, store.value(), folder);
-    if (!stored)
-        return stored.failure();
-    return word | (stored.value().bits & attr::kChangeable);
+    m_storeCache = StoreCache{device, store.value(), now};
+    return &attributeStore(store.value());
 }
 
-Status PosixFileSystem::writeAttributes(const Path& path, AttributeWord word) {
-    const AttributeWord target = word & attr::kChangeable;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return lastFailure();
-
-    const bool link = S_ISLNK(st.st_mode);
-    const auto store = link ? Result<Store>(Store::kDosAttrib) : storeFor(path, st);
-    if (!store)
-        return store.failure();
-
-    // Links are never followed, and user.* xattrs exist only on files and
-    // folders. (ntfs-3g shows some flagged files as pipes; its store holds them.)
-    if (link || (store.value() == Store::kDosAttrib && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-        const auto current = readAttributes(path);
-        if (!current)
-            return current.failure();
-        if ((current.value() & attr::kChangeable) == target)
-            return {};
-        return Failure{EPERM, link ? kReasonLinkAttributes : kReasonCannotStore};
-    }
-    if (isDotName(path) && !(target & attr::kHidden))
-        return Failure{EINVAL, kReasonDotNameHidden};
-
-    if (store.value() == Store::kDosAttrib)
-        return writeDosAttrib(path, st, target);
-    return writeWordStore(path, store.value(), S_ISDIR(st.st_mode), target);
+std::optional<FileTime> PosixFileSystem::utcFor(const LocalDateTime& local) {
+    // A run writes one date to many files: converted once a second, not per file.
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_timeCache || !(m_timeCache->local == local) || now - m_timeCache->asked >= std::chrono::seconds(1))
+        m_timeCache = TimeCache{local, localToUtc(local), now};
+    return m_timeCache->utc;
 }
-
-Status PosixFileSystem::writeDosAttrib(const Path& path, const struct stat& st, AttributeWord target) {
-    const bool folder = S_ISDIR(st.st_mode);
-    const auto storedResult = readStored(path, Store::kDosAttrib, folder);
-    if (!storedResult)
-        return storedResult.failure();
-    const Stored& stored = storedResult.value();
-
-    const AttributeWord storedBits = stored.bits & attr::kChangeable;
-    const AttributeWord current =
-        storedBits | (modeSaysReadOnly(st) ? attr::kReadOnly : 0) | (isDotName(path) ? attr::kHidden : 0);
-    if (current == target)
-        return {};
-
-    // Read-only of a file shows in its mode too, for programs that know only the mode.
-    const mode_t original = st.st_mode & 07777;
-    mode_t finalMode = original;
-    if (!folder) {
-        if (target & attr::kReadOnly)
-            finalMode = original & ~kAllWrite;
-        else if ((original & kAllWrite) == 0)
-            finalMode = original | S_IWUSR;
-    }
-    const bool needXattr = storedBits != target;
-
-    mode_t mode = original;
-    bool xattrChanged = false;
-    // Best effort: the failure that made us undo is the one the user sees.
-    auto undo = [&] {
-        if (xattrChanged) {
-            if (stored.raw)
-                m_calls->setXattr(path, kDosAttribName, *stored.raw);
-            else
-                m_calls->removeXattr(path, kDosAttribName);
-        }
-        if (mode != original)
-            m_calls->changeMode(path, original);
-    };
-
-    // The owner of a write-protected entry may change its xattrs only after
-    // making it writable again.
-    if (needXattr && !(original & S_IWUSR)) {
-        if (const int error = m_calls->changeMode(path, original | S_IWUSR))
-            return failureFromErrno(error);
-        mode = original | S_IWUSR;
-    }
-    if (needXattr) {
-        // Keep flags of the stored word that this program does not change.
-        const AttributeWord attrib = (stored.bits & ~(attr::kChangeable | attr::kDirectory)) | target |
-                                     (folder ? attr::kDirectory : 0);
-        int error = 0;
-        if ((attrib & ~attr::kDirectory) == 0 && !stored.createTime) {
-            error = stored.raw ? m_calls->removeXattr(path, kDosAttribName) : 0;
-            if (error == ENODATA)
-                error = 0;
-        } else {
-            error = m_calls->setXattr(path, kDosAttribName, encodeDosAttribV3({attrib, stored.createTime}));
-        }
-        if (error) {
-            undo();
-            return failureFromErrno(error);
-        }
-        xattrChanged = true;
-    }
-    if (finalMode != mode) {
-        if (const int error = m_calls->changeMode(path, finalMode)) {
-            undo();
-            return failureFromErrno(error);
-        }
-        mode = finalMode;
-    }
-    // The mode is the one just set; what the file system may have dropped is the xattr.
-    const auto again = readStored(path, Store::kDosAttrib, folder);
-    Status readBack;
-    if (!again) {
-        readBack = again.failure();
-    } else {
-        const AttributeWord storedNow = again.value().bits & attr::kChangeable;
-        const AttributeWord shown = storedNow |
-                                    (!folder && (finalMode & kAllWrite) == 0 ? attr::kReadOnly : 0) |
-                                    (isDotName(path) ? attr::kHidden : 0);
-        if (shown != target)
-            readBack = Failure{EOPNOTSUPP, kReasonCannotStore};
-    }
-    if (!readBack)
-        undo();
-    return readBack;
-}
-
-Status PosixFileSystem::writeWordStore(const Path& path, Store store, bool isFolder, AttributeWord target) {
-    const auto storedResult = readStored(path, store, isFolder);
-    if (!storedResult)
-        return storedResult.failure();
-    const AttributeWord old = storedResult.value().bits;
-    const auto current = readAttributes(path);
-    if (!current)
-        return current.failure();
-    if ((current.value() & attr::kChangeable) == target)
-        return {};
-
-    auto writeWord = [&](AttributeWord bits) -> int {
-        switch (store) {
-            case Store::kNtfs:
-                return m_calls->setXattr(path, kNtfsAttribName, bigEndian32(bits));
-            case Store::kCifs:
-                // cifs takes 0 as "leave unchanged"; NORMAL is how no flag at all is said.
-                bits &= ~attr::kNormal;
-                return m_calls->setXattr(path, kCifsAttribName, hostEndian32(bits ? bits : attr::kNormal));
-            case Store::kFat: {
-                const int fd = openForIoctl(path);
-                if (fd < 0)
-                    return errno;
-                const int error = m_calls->setFatAttributes(fd, bits);
-                ::close(fd);
-                return error;
-            }
-            case Store::kDosAttrib:
-                break;
-        }
-        return EINVAL;
-    };
-
-    if (const int error = writeWord((old & ~attr::kChangeable) | target))
-        return failureFromErrno(error);
-    const Status readBack = checkReadBack(path, target);
-    if (!readBack)
-        writeWord(old);
-    return readBack;
-}
-
-Status PosixFileSystem::checkReadBack(const Path& path, AttributeWord target) {
-    const auto word = readAttributes(path);
-    if (!word)
-        return word.failure();
-    if ((word.value() & attr::kChangeable) != target)
-        return Failure{EOPNOTSUPP, kReasonCannotStore};
-    return {};
-}
-
-// ---- Times -----------------------------------------------------------------
 
 std::optional<FileTime> PosixFileSystem::localToUtc(const LocalDateTime& local) {
     using namespace std::chrono;
@@ -491,80 +532,6 @@ std::optional<FileTime> PosixFileSystem::localToUtc(const LocalDateTime& local) 
         best = naive - *before;
     }
     return FileTime{seconds{*best}};
-}
-
-Result<FileTime> PosixFileSystem::readLastWriteTime(const Path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return lastFailure();
-    return FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
-}
-
-Status PosixFileSystem::writeLastWriteTime(const Path& path, const LocalDateTime& local) {
-    // A run writes one date to many files: converted once a second, not per file.
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_timeCache || !(m_timeCache->local == local) || now - m_timeCache->asked >= std::chrono::seconds(1))
-        m_timeCache = TimeCache{local, localToUtc(local), now};
-    const std::optional<FileTime> utc = m_timeCache->utc;
-    if (!utc)
-        return Failure{EINVAL, kReasonInvalidDate};
-    // Only the owner (or root) may set an explicit time; write permission is not needed.
-    const struct timespec times[2] = {
-        {0, UTIME_OMIT},
-        {static_cast<std::time_t>(utc->time_since_epoch().count()), 0},
-    };
-    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastFailure();
-    return {};
-}
-
-// ---- Listing ---------------------------------------------------------------
-
-Result<std::vector<DirEntry>> PosixFileSystem::listFolder(const Path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        // A link to a folder is refused as "not a folder"; say why.
-        struct stat st {};
-        if (error == ENOTDIR && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            return failureFromErrno(ELOOP);
-        return failureFromErrno(error);
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const Failure failure = lastFailure();
-        ::close(fd);
-        return failure;
-    }
-
-    std::vector<DirEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        DirEntry out;
-        out.name = Path(std::string(name));
-        unsigned char type = entry->d_type;
-        struct stat st {};
-        if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-        if (type == DT_LNK) {
-            out.isLink = true;
-            out.isFolder = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        } else {
-            out.isFolder = type == DT_DIR;
-        }
-        entries.push_back(std::move(out));
-    }
-    const int error = errno;
-    ::closedir(dir);  // closes fd as well
-    if (error != 0)
-        return failureFromErrno(error);
-    return entries;
 }
 
 }  // namespace tolvane::platform::posix

@@ -1,69 +1,62 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/file_system.h"
+#include "platform/posix/attribute_store.h"
+#include "platform/posix/entry_calls.h"
 
 namespace tolvane::platform::posix {
 
-// The FileSystem of Linux and other POSIX systems. Keeps the four DOS flags
-// where the file system under a path stores them (FAT ioctl, NTFS and cifs
-// xattrs, else Samba's user.DOSATTRIB) and mirrors read-only in the mode.
+// The FileSystem of Linux. Keeps the four DOS flags where the file system of
+// an entry stores them (FAT ioctl, NTFS and cifs xattrs, else Samba's
+// user.DOSATTRIB) and mirrors read-only in the mode. Every call goes through
+// a handle: an anchor folder is opened by its path, everything below it by
+// name from its folder's handle without following a link, and an entry that
+// is changed through its own O_PATH handle.
 class PosixFileSystem : public FileSystem {
 public:
-    // The calls that change a path, one place so that tests can make a
-    // chosen step fail. Each returns 0 or the errno value.
-    class Calls {
-    public:
-        virtual ~Calls() = default;
-        virtual int setXattr(const Path& path, const char* name, const std::string& value);
-        virtual int removeXattr(const Path& path, const char* name);
-        virtual int changeMode(const Path& path, mode_t mode);
-        virtual int setFatAttributes(int fd, std::uint32_t attributes);
+    struct Options {
+        // Folder handles one pass keeps open at most.
+        std::size_t folderHandles = 256;
     };
 
     PosixFileSystem();
-    explicit PosixFileSystem(std::unique_ptr<Calls> calls);
+    explicit PosixFileSystem(std::unique_ptr<EntryCalls> calls);
+    PosixFileSystem(std::unique_ptr<EntryCalls> calls, Options options);
+    ~PosixFileSystem() override;
 
-    Result<AttributeWord> readAttributes(const Path& path) override;
-    Status writeAttributes(const Path& path, AttributeWord word) override;
-    Result<FileTime> readLastWriteTime(const Path& path) override;
-    Result<EntryFacts> readFacts(const Path& path) override;
-    Status writeLastWriteTime(const Path& path, const LocalDateTime& local) override;
-    Result<std::vector<DirEntry>> listFolder(const Path& folder) override;
-
-    // Where the four flags of a path are stored.
-    enum class Store { kDosAttrib, kFat, kNtfs, kCifs };
-
-    // The store of the file system that holds `path`; `path` must not be a link.
-    static Result<Store> storeOf(const Path& path);
+    std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
 
     // `local` as UTC with the offset in force at that date: in a spring-forward
     // gap it moves forward by the gap, in a repeated hour it is the first
     // occurrence. Nullopt when the fields are not a calendar date and time.
     static std::optional<FileTime> localToUtc(const LocalDateTime& local);
 
+    // The store of the file system that holds the open file `fd`. `hasNtfsAttrib`
+    // tells a FUSE mount of ntfs-3g from any other FUSE file system.
+    static Result<AttributeStore::Kind> storeOfFileSystem(int fd, bool hasNtfsAttrib);
+
 private:
-    struct Stored;
+    friend class PosixPass;
+    friend class PosixOpenEntry;
+
+    // The store for entries on device `device`; `entryFd` an O_PATH handle of
+    // one of them, asked when the device is new or was last asked a second ago.
+    Result<const AttributeStore*> storeFor(dev_t device, int entryFd);
+    // `local` as UTC, converted once a second at most for one and the same value.
+    std::optional<FileTime> utcFor(const LocalDateTime& local);
+
+    std::unique_ptr<EntryCalls> m_calls;
+    Options m_options;
     struct StoreCache {
         dev_t device;
-        Store store;
+        AttributeStore::Kind store;
         std::chrono::steady_clock::time_point asked;
     };
-    Result<Store> storeFor(const Path& path, const struct stat& st);
-    Result<AttributeWord> attributesOf(const Path& path, const struct stat& st);
-    Result<Stored> readStored(const Path& path, Store store, bool isFolder) const;
-    Status writeDosAttrib(const Path& path, const struct stat& st, AttributeWord target);
-    Status writeWordStore(const Path& path, Store store, bool isFolder, AttributeWord target);
-    Status checkReadBack(const Path& path, AttributeWord target);
-
-    std::unique_ptr<Calls> m_calls;
     std::optional<StoreCache> m_storeCache;  // the store of the device asked last
     struct TimeCache {
         LocalDateTime local;

@@ -218,7 +218,8 @@ QString WorkListModel::text(std::size_t row, int column) const {
         case kType:
             return m_store.isFolder(row) ? QStringLiteral("Ordner") : QStringLiteral("Datei");
         case kName:
-            return fromUtf8(displayText(m_store.path(row)));
+            return fromUtf8(
+                displayText(NameView(m_store.folders().entryPath(m_store.folder(row), m_store.name(row)))));
         case kDateTime:
             switch (m_store.facts(row)) {
                 case RowStore::Facts::Read:
@@ -263,10 +264,10 @@ Qt::ItemFlags WorkListModel::flags(const QModelIndex& index) const {
 
 // ---- ListRows -------------------------------------------------------------
 
-void WorkListModel::addAtTop(Path path, bool isFolder) {
+void WorkListModel::addAtTop(FolderId folder, NameView name, EntryKind kind) {
     // Only counted here; the views learn of the new rows in one insertion at
     // the next flush, so an intake of a million rows is not a million updates.
-    m_store.addAtTop(std::move(path), isFolder);
+    m_store.addAtTop(folder, name, kind);
     ++m_pending;
     scheduleFlush();
 }

@@ -54,12 +54,15 @@ public:
 
     // ListRows.
     std::size_t count() const override { return m_store.count(); }
-    Path path(std::size_t row) const override { return m_store.path(row); }
-    bool isFolder(std::size_t row) const override { return m_store.isFolder(row); }
+    FolderTable& folders() override { return m_store.folders(); }
+    const FolderTable& folders() const override { return m_store.folders(); }
+    FolderId folder(std::size_t row) const override { return m_store.folder(row); }
+    NameView name(std::size_t row) const override { return m_store.name(row); }
+    EntryKind kind(std::size_t row) const override { return m_store.kind(row); }
     bool isSelected(std::size_t row) const override { return m_store.isSelected(row); }
     void setSelected(std::size_t row, bool selected) override;
-    bool contains(const Path& path) const override { return m_store.contains(path); }
-    void addAtTop(Path path, bool isFolder) override;
+    bool contains(FolderId folder, NameView name) const override { return m_store.contains(folder, name); }
+    void addAtTop(FolderId folder, NameView name, EntryKind kind) override;
     void setFacts(std::size_t row, AttributeWord attributes, FileTime lastWrite) override;
     void setFailure(std::size_t row, const Failure& failure) override;
     void selectAll() override;

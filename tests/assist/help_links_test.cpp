@@ -11,6 +11,7 @@
 
 #include "platform/attributes.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,7 +58,7 @@ private:
     // Gives `path` the attribute word `word`; false when the file system here cannot hold it.
     static bool setAttributes(FailingFileSystem& fs, const tolvane::platform::Path& path,
                               tolvane::platform::AttributeWord word) {
-        return fs.writeAttributes(path, word).ok();
+        return tolvane::test::writeAttributes(fs, path, word).ok();
     }
 
 private Q_SLOTS:
@@ -120,14 +121,14 @@ private Q_SLOTS:
         f.dir.makeFile("hilfe.htm");
         f.dir.makeFile("index.htm");
         f.links().ShowOnlineHelp();
-        QCOMPARE(f.fs.callCount(FailingFileSystem::Operation::kReadAttributes, f.page("index.htm")), 0);
+        QCOMPARE(f.fs.callCount(FailingFileSystem::Operation::kKindOf, f.page("index.htm")), 0);
     }
 
     void failedLookupCountsAsMissing() {
         Fixture f;
         f.dir.makeFile("hilfe.htm");
         f.dir.makeFile("index.htm");
-        f.fs.failOn(FailingFileSystem::Operation::kReadAttributes, f.page("hilfe.htm"), {5, "E/A-Fehler"});
+        f.fs.failOn(FailingFileSystem::Operation::kReadEntry, f.page("hilfe.htm"), {5, "E/A-Fehler"});
         f.links().ShowOnlineHelp();
         QCOMPARE(f.opened.size(), std::size_t{1});
         QCOMPARE(f.opened[0].fileName(), QStringLiteral("index.htm"));
@@ -215,7 +216,7 @@ private Q_SLOTS:
         Fixture f;
         f.folder = QDir::separator();
         f.links().ShowOnlineHelp();
-        QCOMPARE(f.fs.callCount(FailingFileSystem::Operation::kReadAttributes,
+        QCOMPARE(f.fs.callCount(FailingFileSystem::Operation::kKindOf,
                                 tolvane::platform::Path(f.folder.toStdU16String()) / "hilfe.htm"),
                  1);
     }

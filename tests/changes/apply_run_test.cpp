@@ -10,6 +10,7 @@
 
 #include "platform/row_store.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,9 +34,8 @@ const std::string kApplying = "Attribute werden übertragen: ";
 // The real file system, with every attribute word it is asked to write recorded.
 class RecordingFileSystem : public FailingFileSystem {
 public:
-    platform::Status writeAttributes(const Path& path, AttributeWord word) override {
-        written.push_back(word);
-        return FailingFileSystem::writeAttributes(path, word);
+    RecordingFileSystem() {
+        beforeWriteAttributes = [this](const Path&, AttributeWord word) { written.push_back(word); };
     }
     std::vector<AttributeWord> written;
 };
@@ -45,7 +45,7 @@ protected:
     // Lists the paths top to bottom, all selected.
     void list(const std::vector<Path>& paths) {
         for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-            m_rows.addAtTop(*it, std::filesystem::is_directory(*it));
+            m_rows.addPath(*it, std::filesystem::is_directory(*it));
     }
 
     // Files "1" .. "count" with `word`, listed in that order.
@@ -53,35 +53,32 @@ protected:
         std::vector<Path> paths;
         for (int n = 1; n <= count; ++n) {
             paths.push_back(m_dir.makeFile(std::to_string(n), "x"));
-            EXPECT_TRUE(m_fs.writeAttributes(paths.back(), word).ok());
+            EXPECT_TRUE(tolvane::test::writeAttributes(m_fs.real(), paths.back(), word).ok());
         }
         list(paths);
         return paths;
     }
 
+    // The run as the window starts it, and the window's refresh after it.
     ApplyRun::Outcome run() {
-        ApplyRun::Controls controls;
-        controls.attribChk = [this](int index) {
-            ++m_boxReads;
-            return m_boxes.at(static_cast<std::size_t>(index - 1));
-        };
-        controls.touchChk = [this] { return m_touch; };
-        controls.chkSituation = [this] {
-            ++m_refreshes;
-            // The refresh comes last: after the closing hint, the reset bar and the pointer.
-            EXPECT_EQ(m_ui.progressValue, 0);
-            EXPECT_FALSE(m_ui.busy);
-            EXPECT_TRUE(m_ui.panelText(platform::StatusBar::kHints) == "Fertig" ||
-                        m_ui.panelText(platform::StatusBar::kHints) == "Abgebrochen");
-        };
         ApplyRun applyRun(m_rows, m_ui, m_ui, m_ui, m_fs);
-        return applyRun.SetNewAttributes(controls, m_when);
+        const ApplyRun::Outcome outcome = applyRun.SetNewAttributes(ApplyPlan{m_boxes, m_touch, m_when});
+        ++m_refreshes;
+        // The window refreshes last: after the closing hint, the reset bar and the pointer.
+        EXPECT_EQ(m_ui.progressValue, 0);
+        EXPECT_FALSE(m_ui.busy);
+        EXPECT_TRUE(m_ui.panelText(platform::StatusBar::kHints) == "Fertig" ||
+                    m_ui.panelText(platform::StatusBar::kHints) == "Abgebrochen");
+        return outcome;
     }
 
-    AttributeWord flags(const Path& path) { return m_fs.readAttributes(path).value() & attr::kChangeable; }
+    AttributeWord flags(const Path& path) {
+        return tolvane::test::readAttributes(m_fs.real(), path).value() & attr::kChangeable;
+    }
 
     LocalDateTime localTime(const Path& path) {
-        const std::time_t t = m_fs.readLastWriteTime(path).value().time_since_epoch().count();
+        const std::time_t t =
+            tolvane::test::readLastWriteTime(m_fs.real(), path).value().time_since_epoch().count();
         std::tm tm{};
         ::localtime_r(&t, &tm);
         return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
@@ -110,7 +107,6 @@ protected:
     bool m_touch = false;
     DateTimeValue m_when{{14, 5, 9, 7, 5, 2002}};  // 07.05.2002 14:05:09
     const LocalDateTime m_whenLocal{2002, 5, 7, 14, 5, 9};
-    int m_boxReads = 0;
     int m_refreshes = 0;
 };
 
@@ -130,7 +126,7 @@ TEST_F(ApplyRunTest, WalksLastToFirstCountingEveryEntryAndHandlingOnlySelectedOn
               (std::vector<std::string>{kApplying + paths[4].string(), kApplying + paths[2].string(),
                                         kApplying + paths[0].string(), "Fertig"}));
     for (const std::size_t unselected : {1u, 3u}) {
-        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadAttributes, paths[unselected]), 0);
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, paths[unselected]), 0);
         EXPECT_EQ(flags(paths[unselected]), 0u);
     }
     for (const std::size_t selected : {0u, 2u, 4u})
@@ -138,8 +134,9 @@ TEST_F(ApplyRunTest, WalksLastToFirstCountingEveryEntryAndHandlingOnlySelectedOn
     EXPECT_EQ(m_ui.busyChanges, (std::vector<bool>{true, false}));
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_EQ(m_refreshes, 1);
-    // The boxes are read anew for every entry handled.
-    EXPECT_EQ(m_boxReads, 3 * 4);
+    // Each entry handled is read once: the word the boxes change is the one read.
+    for (const std::size_t selected : {0u, 2u, 4u})
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, paths[selected]), 1);
 }
 
 struct ReadOnlyCase {
@@ -172,16 +169,16 @@ TEST_F(ApplyRunTest, AFolderChangesItsAttributesButNeverItsTime) {
     const Path folder = m_dir.makeFolder("folder");
     const Path file = m_dir.makeFile("folder/inside", "x");
     list({folder});
-    const platform::FileTime before = m_fs.readLastWriteTime(folder).value();
+    const platform::FileTime before = tolvane::test::readLastWriteTime(m_fs.real(), folder).value();
     m_touch = true;
     m_boxes = {kOff, kOn, kOff, kOn};
 
     EXPECT_EQ(run(), ApplyRun::Outcome::Finished);
-    EXPECT_EQ(m_fs.readLastWriteTime(folder).value(), before);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(m_fs.real(), folder).value(), before);
     EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kWriteLastWriteTime, folder), 0);
     EXPECT_EQ(flags(folder), attr::kArchive | attr::kHidden);
     // Only the listed entry is handled, not what lies below it.
-    EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadAttributes, file), 0);
+    EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, file), 0);
     // The folder bit is never written back.
     ASSERT_EQ(m_fs.written.size(), 1u);
     EXPECT_EQ(m_fs.written[0], attr::kArchive | attr::kHidden);
@@ -194,14 +191,15 @@ TEST_F(ApplyRunTest, AllBoxesGreyKeepEveryFlag) {
         if ((word & ~attr::kChangeable) != 0)
             continue;
         paths.push_back(m_dir.makeFile("f" + std::to_string(word), "x"));
-        ASSERT_TRUE(m_fs.writeAttributes(paths.back(), word).ok());
+        ASSERT_TRUE(tolvane::test::writeAttributes(m_fs.real(), paths.back(), word).ok());
         words.push_back(word);
     }
     // A dot-name is always hidden: grey keeps that too, without a failure.
     paths.push_back(m_dir.makeFile(".dotfile", "x"));
     words.push_back(attr::kHidden);
     paths.push_back(m_dir.makeFolder("folder"));
-    ASSERT_TRUE(m_fs.writeAttributes(paths.back(), attr::kSystem | attr::kReadOnly).ok());
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(m_fs.real(), paths.back(), attr::kSystem | attr::kReadOnly).ok());
     words.push_back(attr::kSystem | attr::kReadOnly);
     list(paths);
 
@@ -228,7 +226,7 @@ TEST_F(VanishedEntries, YesGoesOnToTheNextFailureInListOrderFromTheBottom) {
     m_ui.answers = {true, true};
     EXPECT_EQ(run(), ApplyRun::Outcome::Finished);
 
-    const Failure failure = m_fs.real().readAttributes(m_paths[1]).failure();
+    const Failure failure = tolvane::test::readAttributes(m_fs.real(), m_paths[1]).failure();
     EXPECT_EQ(failure.code, ENOENT);
     EXPECT_EQ(questions(),
               (std::vector<std::string>{question(m_paths[4], failure), question(m_paths[1], failure)}));
@@ -244,12 +242,12 @@ TEST_F(VanishedEntries, NoStopsAtOnceAndLeavesTheRestUntouched) {
     m_ui.answers = {false};
     EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
 
-    const Failure failure = m_fs.real().readAttributes(m_paths[4]).failure();
+    const Failure failure = tolvane::test::readAttributes(m_fs.real(), m_paths[4]).failure();
     EXPECT_EQ(questions(), (std::vector<std::string>{question(m_paths[4], failure)}));
     EXPECT_EQ(flags(m_paths[5]), attr::kReadOnly);
     for (const std::size_t untouched : {0u, 2u, 3u})
         EXPECT_EQ(flags(m_paths[untouched]), 0u);
-    EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadAttributes, m_paths[1]), 0);
+    EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, m_paths[1]), 0);
     EXPECT_EQ(m_ui.hints, (std::vector<std::string>{kApplying + m_paths[5].string(), "Abgebrochen"}));
     EXPECT_EQ(m_ui.progressValues, (std::vector<std::int64_t>{0, 0, 1, 0}));
     EXPECT_EQ(m_ui.busyChanges, (std::vector<bool>{true, false}));
@@ -262,14 +260,14 @@ TEST_F(ApplyRunTest, ATimeThatCannotBeWrittenAsksAfterTheAttributesAreWritten) {
     const std::vector<Path> paths = files(3, attr::kReadOnly);
     const Failure denied{EPERM, "Zugriff verweigert"};
     m_fs.failOn(FailingFileSystem::Operation::kWriteLastWriteTime, paths[1], denied);
-    const platform::FileTime before = m_fs.readLastWriteTime(paths[1]).value();
+    const platform::FileTime before = tolvane::test::readLastWriteTime(m_fs.real(), paths[1]).value();
     m_touch = true;
     m_boxes = {kGrey, kOn, kGrey, kGrey};
     m_ui.answers = {true};
 
     EXPECT_EQ(run(), ApplyRun::Outcome::Finished);
     EXPECT_EQ(questions(), (std::vector<std::string>{question(paths[1], denied)}));
-    EXPECT_EQ(m_fs.readLastWriteTime(paths[1]).value(), before);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(m_fs.real(), paths[1]).value(), before);
     for (const Path& path : paths)
         EXPECT_EQ(flags(path), attr::kReadOnly | attr::kArchive) << path;  // never left cleared
     EXPECT_EQ(localTime(paths[0]), m_whenLocal);
@@ -285,7 +283,7 @@ TEST_F(ApplyRunTest, AnAttributeFailureAsksAndKeepsTheTimeAlreadyWritten) {
     m_ui.answers = {false};
 
     EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
-    const Failure failure = m_fs.writeAttributes(dot, 0).failure();
+    const Failure failure = tolvane::test::writeAttributes(m_fs.real(), dot, 0).failure();
     EXPECT_EQ(questions(), (std::vector<std::string>{question(dot, failure)}));
     EXPECT_EQ(localTime(dot), m_whenLocal);
     EXPECT_EQ(flags(dot), attr::kHidden);
@@ -329,15 +327,18 @@ protected:
 
 TEST_F(ReadOnlyMount, TheTimeFailureIsAskedWithTheSystemsReason) {
     list({m_file});
-    const platform::FileTime before = m_fs.readLastWriteTime(m_file).value();
+    const platform::FileTime before = tolvane::test::readLastWriteTime(m_fs.real(), m_file).value();
     m_touch = true;
 
     EXPECT_EQ(run(), ApplyRun::Outcome::Finished);
     ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_EQ(m_ui.messages[0].text,
-              question(m_file, {EROFS, m_fs.writeLastWriteTime(m_file, m_whenLocal).failure().reason}));
+    EXPECT_EQ(
+        m_ui.messages[0].text,
+        question(
+            m_file,
+            {EROFS, tolvane::test::writeLastWriteTime(m_fs.real(), m_file, m_whenLocal).failure().reason}));
     EXPECT_NE(m_ui.messages[0].text.find("(Code 30)"), std::string::npos);
-    EXPECT_EQ(m_fs.readLastWriteTime(m_file).value(), before);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(m_fs.real(), m_file).value(), before);
 }
 
 }  // namespace

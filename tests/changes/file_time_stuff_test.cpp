@@ -56,6 +56,17 @@ protected:
     std::unique_ptr<platform::FileSystem> m_fs = platform::makeNativeFileSystem();
 };
 
+// Opens the file at `path` as a run does and sets its time.
+platform::Status setFileDateTime(platform::FileSystem& fs, const Path& path, const DateTimeValue& when) {
+    platform::FolderTable folders;
+    const auto split = platform::splitLastName(path);
+    const auto pass = fs.beginPass(folders);
+    auto file = pass->open(folders.anchor(split->first), split->second, platform::EntryKind::kFile);
+    if (!file)
+        return file.failure();
+    return SetFileDateTime(*file.value(), when);
+}
+
 // The offset is that of the entered date, whatever the season of the run:
 // the result reads back as entered in every tool.
 TEST_P(SetFileDateTimeTest, ReadsBackAsEnteredAndChangesOnlyTheLastWriteTime) {
@@ -64,7 +75,7 @@ TEST_P(SetFileDateTimeTest, ReadsBackAsEnteredAndChangesOnlyTheLastWriteTime) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), before, 0), 0);
     const struct statx old = statxOf(path);
 
-    ASSERT_TRUE(SetFileDateTime(*m_fs, path, GetParam().entered).ok());
+    ASSERT_TRUE(setFileDateTime(*m_fs, path, GetParam().entered).ok());
 
     const struct statx now = statxOf(path);
     EXPECT_EQ(now.stx_mtime.tv_sec, GetParam().utcSeconds);
@@ -95,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetFileDateTimeTest, AFailureIsReturnedAndTheFileKeepsItsTime) {
     const Path missing = m_dir.path() / "gone.txt";
-    const platform::Status gone = SetFileDateTime(*m_fs, missing, DateTimeValue{{12, 0, 0, 1, 6, 2020}});
+    const platform::Status gone = setFileDateTime(*m_fs, missing, DateTimeValue{{12, 0, 0, 1, 6, 2020}});
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.failure().code, ENOENT);
     EXPECT_FALSE(gone.failure().reason.empty());
@@ -103,7 +114,7 @@ TEST_F(SetFileDateTimeTest, AFailureIsReturnedAndTheFileKeepsItsTime) {
     // No such date: refused, never written as something else.
     const Path path = m_dir.makeFile("file.txt", "x");
     const struct statx old = statxOf(path);
-    const platform::Status invalid = SetFileDateTime(*m_fs, path, DateTimeValue{{12, 0, 0, 29, 2, 2100}});
+    const platform::Status invalid = setFileDateTime(*m_fs, path, DateTimeValue{{12, 0, 0, 29, 2, 2100}});
     ASSERT_FALSE(invalid.ok());
     EXPECT_EQ(invalid.failure().code, EINVAL);
     EXPECT_EQ(statxOf(path).stx_mtime.tv_sec, old.stx_mtime.tv_sec);

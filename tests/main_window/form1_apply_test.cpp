@@ -23,6 +23,7 @@
 #include "tests/support/failing_file_system.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/form1_window.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
@@ -40,10 +41,11 @@ namespace {
 // for what must happen in the middle of a run.
 class HookedFileSystem : public FailingFileSystem {
 public:
-    tolvane::platform::Status writeAttributes(const Path& path, AttributeWord word) override {
-        if (beforeWrite)
-            beforeWrite(path);
-        return FailingFileSystem::writeAttributes(path, word);
+    HookedFileSystem() {
+        beforeWriteAttributes = [this](const Path& path, AttributeWord) {
+            if (beforeWrite)
+                beforeWrite(path);
+        };
     }
     std::function<void(const Path&)> beforeWrite;
 };
@@ -109,12 +111,14 @@ private:
         for (int n = 1; n <= count; ++n)
             paths.push_back(dir.makeFile(std::to_string(n), "x"));
         for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-            window.rows().addAtTop(*it, false);
+            window.rows().addPath(*it, false);
         window.ChkSituation();
         return paths;
     }
 
-    AttributeWord flags(const Path& path) { return m_fs.readAttributes(path).value() & attr::kChangeable; }
+    AttributeWord flags(const Path& path) {
+        return tolvane::test::readAttributes(m_fs, path).value() & attr::kChangeable;
+    }
 
     static void start(Form1& window) {
         QPushButton* button = control<QPushButton>(window, QStringLiteral("Btn_8"));
@@ -148,7 +152,7 @@ private Q_SLOTS:
         answerer.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
         start(*window);
 
-        const tolvane::platform::Failure gone = m_fs.readAttributes(paths[1]).failure();
+        const tolvane::platform::Failure gone = tolvane::test::readAttributes(m_fs, paths[1]).failure();
         const QString reason = QString::fromStdString(gone.reason);
         QCOMPARE(answerer.seen.size(), goOn ? 2 : 1);
         QCOMPARE(answerer.seen[0].text, question(paths[4], reason, gone.code));

@@ -20,6 +20,7 @@
 #include "platform/qt/work_list_view.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/form1_window.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
@@ -66,15 +67,16 @@ private Q_SLOTS:
         dir.makeFile("D/.punkt");
         const Path loose = dir.makeFile("lose.txt");
         std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
-        QVERIFY(m_services.fs
-                    ->writeAttributes(hidden,
-                                      tolvane::platform::attr::kHidden | tolvane::platform::attr::kArchive)
+        QVERIFY(
+            tolvane::test::writeAttributes(
+                *m_services.fs, hidden, tolvane::platform::attr::kHidden | tolvane::platform::attr::kArchive)
+                .ok());
+        QVERIFY(tolvane::test::writeAttributes(
+                    *m_services.fs, readOnly,
+                    tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
                     .ok());
-        QVERIFY(m_services.fs
-                    ->writeAttributes(readOnly,
-                                      tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
-                    .ok());
-        QVERIFY(m_services.fs->writeAttributes(system, tolvane::platform::attr::kSystem).ok());
+        QVERIFY(
+            tolvane::test::writeAttributes(*m_services.fs, system, tolvane::platform::attr::kSystem).ok());
 
         Form1 window(m_services.services());
         window.show();
@@ -87,9 +89,9 @@ private Q_SLOTS:
         QTRY_COMPARE(panelText(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         auto& rows = window.rows();
         QCOMPARE(rows.count(), std::size_t{7});  // 5 files, E and the link; not D, not .punkt
-        QVERIFY(rows.contains(odd));
-        QVERIFY(rows.contains(dir.path() / "D/E/schleife"));
-        QVERIFY(!rows.contains(dir.path() / "D"));
+        QVERIFY(rows.containsPath(odd));
+        QVERIFY(rows.containsPath(dir.path() / "D/E/schleife"));
+        QVERIFY(!rows.containsPath(dir.path() / "D"));
         for (std::size_t row = 0; row < rows.count(); ++row)
             QVERIFY(rows.isSelected(row));
         // Sorted by "Typ" ascending at the end: the files before the folders.
@@ -183,7 +185,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (const char* name : {"b", "c", "a"})
-            window.rows().addAtTop(dir.makeFile(name), false);
+            window.rows().addPath(dir.makeFile(name), false);
         auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
         const auto click = [list](int column) {
             const QRect section(list->header()->sectionViewportPosition(column), 0,

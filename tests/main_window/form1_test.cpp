@@ -19,6 +19,7 @@
 #include "platform/qt/twips.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/form1_window.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
@@ -45,7 +46,7 @@ private:
     // Adds rows for real files, topmost last; selects those whose flag is set.
     static void fill(Form1& window, const tolvane::test::TempDir& dir, const QList<bool>& selected) {
         for (qsizetype i = 0; i < selected.size(); ++i) {
-            window.rows().addAtTop(dir.makeFile("f" + std::to_string(i) + ".txt"), false);
+            window.rows().addPath(dir.makeFile("f" + std::to_string(i) + ".txt"), false);
             window.rows().setSelected(0, selected[i]);
         }
         window.ChkSituation();
@@ -338,7 +339,9 @@ private Q_SLOTS:
         auto window = makeWindow();
         fill(*window, dir, {true, true});
         auto fs = tolvane::platform::makeNativeFileSystem();
-        QVERIFY(fs->writeAttributes(window->rows().path(0), tolvane::platform::attr::kReadOnly).ok());
+        QVERIFY(
+            tolvane::test::writeAttributes(*fs, window->rows().path(0), tolvane::platform::attr::kReadOnly)
+                .ok());
         window->ChkSituation();
         auto* readOnly = control<QCheckBox>(*window, QStringLiteral("AttribChk_1"));
         QCOMPARE(readOnly->checkState(), Qt::PartiallyChecked);

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "tests/platform/backend_traits.h"
 #include "tests/support/attribute_combinations.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 namespace tolvane::platform {
@@ -48,15 +49,15 @@ TEST_P(AttributeRoundTrip, ReadsBackAsWrittenOrFailsAndChangesNothing) {
     const AttributeWord folderBit = folder ? attr::kDirectory : 0;
 
     for (const AttributeWord target : {word, AttributeWord{0}}) {
-        const AttributeWord before = m_fs->readAttributes(path).value();
-        const Status written = m_fs->writeAttributes(path, target);
+        const AttributeWord before = tolvane::test::readAttributes(*m_fs, path).value();
+        const Status written = tolvane::test::writeAttributes(*m_fs, path, target);
         if (test::backend::keepsFlags(target, folder)) {
             ASSERT_TRUE(written.ok()) << written.failure().reason;
-            EXPECT_EQ(m_fs->readAttributes(path).value() & shown, target | folderBit);
+            EXPECT_EQ(tolvane::test::readAttributes(*m_fs, path).value() & shown, target | folderBit);
         } else {
             ASSERT_FALSE(written.ok());
             EXPECT_EQ(written.failure(), (Failure{test::backend::codes().cannotStore, kCannotStore}));
-            EXPECT_EQ(m_fs->readAttributes(path).value(), before);
+            EXPECT_EQ(tolvane::test::readAttributes(*m_fs, path).value(), before);
         }
     }
 }
@@ -66,21 +67,21 @@ INSTANTIATE_TEST_SUITE_P(RAshCombinations, AttributeRoundTrip, testing::ValuesIn
 
 TEST_F(FileSystemCase, BitsOutsideTheFourAreIgnoredAndAnEqualWordSucceeds) {
     const Path path = m_dir.makeFile("f", "x");
-    const AttributeWord before = m_fs->readAttributes(path).value();
+    const AttributeWord before = tolvane::test::readAttributes(*m_fs, path).value();
     // The folder and compressed bits are never written; the rest as it was.
-    ASSERT_TRUE(
-        m_fs->writeAttributes(path, (before & attr::kChangeable) | attr::kDirectory | attr::kCompressed)
-            .ok());
-    EXPECT_EQ(m_fs->readAttributes(path).value(), before);
+    ASSERT_TRUE(tolvane::test::writeAttributes(
+                    *m_fs, path, (before & attr::kChangeable) | attr::kDirectory | attr::kCompressed)
+                    .ok());
+    EXPECT_EQ(tolvane::test::readAttributes(*m_fs, path).value(), before);
 }
 
 TEST_F(FileSystemCase, ReadFactsAgreesWithTheSingleReads) {
     const Path path = m_dir.makeFile("f", "x");
-    const auto facts = m_fs->readFacts(path);
+    const auto facts = tolvane::test::readFacts(*m_fs, path);
     ASSERT_TRUE(facts.ok()) << facts.failure().reason;
-    EXPECT_EQ(facts.value().attributes, m_fs->readAttributes(path).value());
-    EXPECT_EQ(facts.value().lastWrite, m_fs->readLastWriteTime(path).value());
-    EXPECT_EQ(m_fs->readFacts(m_dir.path() / "gone").failure().reason, kNotFound);
+    EXPECT_EQ(facts.value().attributes, tolvane::test::readAttributes(*m_fs, path).value());
+    EXPECT_EQ(facts.value().lastWrite, tolvane::test::readLastWriteTime(*m_fs, path).value());
+    EXPECT_EQ(tolvane::test::readFacts(*m_fs, m_dir.path() / "gone").failure().reason, kNotFound);
 }
 
 // ---- A vanished path ----------------------------------------------------------------
@@ -101,19 +102,19 @@ TEST_P(VanishedPath, FailsWithTheSystemsCodeAndAGermanReason) {
     Failure failure;
     switch (row.operation) {
         case Operation::kReadAttributes:
-            failure = m_fs->readAttributes(path).failure();
+            failure = tolvane::test::readAttributes(*m_fs, path).failure();
             break;
         case Operation::kWriteAttributes:
-            failure = m_fs->writeAttributes(path, attr::kHidden).failure();
+            failure = tolvane::test::writeAttributes(*m_fs, path, attr::kHidden).failure();
             break;
         case Operation::kReadTime:
-            failure = m_fs->readLastWriteTime(path).failure();
+            failure = tolvane::test::readLastWriteTime(*m_fs, path).failure();
             break;
         case Operation::kWriteTime:
-            failure = m_fs->writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9}).failure();
+            failure = tolvane::test::writeLastWriteTime(*m_fs, path, {2002, 5, 7, 14, 5, 9}).failure();
             break;
         case Operation::kList:
-            failure = m_fs->listFolder(path).failure();
+            failure = tolvane::test::listFolder(*m_fs, path).failure();
             break;
     }
     const auto codes = test::backend::codes();
@@ -141,25 +142,26 @@ TEST_F(FileSystemCase, ListsInTheSystemsOrderWithTheFolderBit) {
     for (int i = 0; i < 40; ++i)
         m_dir.makeFile("n" + std::to_string(i));
 
-    const auto listed = m_fs->listFolder(m_dir.path());
+    const auto listed = tolvane::test::listFolder(*m_fs, m_dir.path());
     ASSERT_TRUE(listed.ok()) << listed.failure().reason;
     std::vector<Path> names;
     for (const DirEntry& e : listed.value()) {
         names.push_back(e.name);
-        EXPECT_EQ(e.isFolder, e.name == "sub") << displayText(e.name);
-        EXPECT_FALSE(e.isLink) << displayText(e.name);
+        EXPECT_EQ(e.kind == EntryKind::kFolder, Path(e.name) == "sub") << displayText(e.name);
+        EXPECT_FALSE(isLink(e.kind)) << displayText(e.name);
         // The name as given reaches the entry.
-        EXPECT_TRUE(m_fs->readAttributes(m_dir.path() / e.name).ok()) << displayText(e.name);
+        EXPECT_TRUE(tolvane::test::readAttributes(*m_fs, m_dir.path() / e.name).ok()) << displayText(e.name);
     }
     EXPECT_EQ(names, test::backend::systemListing(m_dir.path()));
     EXPECT_EQ(names.size(), 44u);
 }
 
 TEST_F(FileSystemCase, ListingAnEmptyFolderOrAFile) {
-    const auto empty = m_fs->listFolder(m_dir.makeFolder("empty"));
+    const auto empty = tolvane::test::listFolder(*m_fs, m_dir.makeFolder("empty"));
     ASSERT_TRUE(empty.ok()) << empty.failure().reason;
     EXPECT_TRUE(empty.value().empty());
-    EXPECT_EQ(m_fs->listFolder(m_dir.makeFile("file")).failure().code, test::backend::codes().listNotAFolder);
+    EXPECT_EQ(tolvane::test::listFolder(*m_fs, m_dir.makeFile("file")).failure().code,
+              test::backend::codes().listNotAFolder);
 }
 
 // ---- Last-write time -------------------------------------------------------------------
@@ -183,9 +185,9 @@ class BerlinDateOnDisk : public TimeCase, public testing::WithParamInterface<Ber
 
 TEST_P(BerlinDateOnDisk, IsStoredWithTheOffsetInForceAtThatDate) {
     const Path path = m_dir.makeFile("f", "x");
-    const Status status = m_fs->writeLastWriteTime(path, GetParam().local);
+    const Status status = tolvane::test::writeLastWriteTime(*m_fs, path, GetParam().local);
     ASSERT_TRUE(status.ok()) << status.failure().reason;
-    EXPECT_EQ(m_fs->readLastWriteTime(path).value(), GetParam().expected);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(*m_fs, path).value(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +209,7 @@ TEST_F(TimeCase, OnlyTheLastWriteTimeChangesAndWithoutFraction) {
     const auto before = test::backend::readTimes(path);
     ASSERT_NE(before.lastWrite % kTicksPerSecond, 0);
 
-    ASSERT_TRUE(m_fs->writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9}).ok());
+    ASSERT_TRUE(tolvane::test::writeLastWriteTime(*m_fs, path, {2002, 5, 7, 14, 5, 9}).ok());
     const auto after = test::backend::readTimes(path);
     EXPECT_EQ(after.lastWrite, utc(2002, 5, 7, 12, 5, 9).time_since_epoch().count() * kTicksPerSecond);
     EXPECT_EQ(after.lastAccess, before.lastAccess);
@@ -216,30 +218,30 @@ TEST_F(TimeCase, OnlyTheLastWriteTimeChangesAndWithoutFraction) {
 
 TEST_F(TimeCase, AReadOnlyFileGetsItsTimeAndStaysReadOnly) {
     const Path path = m_dir.makeFile("f", "x");
-    const AttributeWord word = m_fs->readAttributes(path).value() & attr::kChangeable;
-    ASSERT_TRUE(m_fs->writeAttributes(path, word | attr::kReadOnly).ok());
-    const Status status = m_fs->writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9});
+    const AttributeWord word = tolvane::test::readAttributes(*m_fs, path).value() & attr::kChangeable;
+    ASSERT_TRUE(tolvane::test::writeAttributes(*m_fs, path, word | attr::kReadOnly).ok());
+    const Status status = tolvane::test::writeLastWriteTime(*m_fs, path, {2002, 5, 7, 14, 5, 9});
     ASSERT_TRUE(status.ok()) << status.failure().reason;
-    EXPECT_EQ(m_fs->readLastWriteTime(path).value(), utc(2002, 5, 7, 12, 5, 9));
-    EXPECT_EQ(m_fs->readAttributes(path).value() & attr::kChangeable, word | attr::kReadOnly);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(*m_fs, path).value(), utc(2002, 5, 7, 12, 5, 9));
+    EXPECT_EQ(tolvane::test::readAttributes(*m_fs, path).value() & attr::kChangeable, word | attr::kReadOnly);
 }
 
 TEST_F(TimeCase, AFolderGetsItsTime) {
     const Path path = m_dir.makeFolder("d");
-    ASSERT_TRUE(m_fs->writeLastWriteTime(path, {2002, 1, 15, 10, 20, 30}).ok());
-    EXPECT_EQ(m_fs->readLastWriteTime(path).value(), utc(2002, 1, 15, 9, 20, 30));
+    ASSERT_TRUE(tolvane::test::writeLastWriteTime(*m_fs, path, {2002, 1, 15, 10, 20, 30}).ok());
+    EXPECT_EQ(tolvane::test::readLastWriteTime(*m_fs, path).value(), utc(2002, 1, 15, 9, 20, 30));
 }
 
 TEST_F(TimeCase, NoDateIsRefusedWithoutTouchingTheFile) {
     const Path path = m_dir.makeFile("f");
-    const FileTime before = m_fs->readLastWriteTime(path).value();
+    const FileTime before = tolvane::test::readLastWriteTime(*m_fs, path).value();
     for (const LocalDateTime& local :
          {LocalDateTime{2100, 2, 29, 0, 0, 0}, LocalDateTime{2002, 13, 1, 0, 0, 0},
           LocalDateTime{2002, 1, 1, 24, 0, 0}, LocalDateTime{2002, 1, 1, 0, 0, 60}}) {
-        EXPECT_EQ(m_fs->writeLastWriteTime(path, local).failure(),
+        EXPECT_EQ(tolvane::test::writeLastWriteTime(*m_fs, path, local).failure(),
                   (Failure{test::backend::codes().invalidDate, kInvalidDate}));
     }
-    EXPECT_EQ(m_fs->readLastWriteTime(path).value(), before);
+    EXPECT_EQ(tolvane::test::readLastWriteTime(*m_fs, path).value(), before);
 }
 
 // ---- Date text ------------------------------------------------------------------------------

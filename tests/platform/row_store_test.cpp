@@ -31,7 +31,7 @@ FileTime at(int y, unsigned m, unsigned d, std::chrono::seconds timeOfDay = 0s) 
 void fill(RowStore& store, const std::vector<RowSpec>& rows) {
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         // The specs are UTF-8, on every system.
-        store.addAtTop(Path(std::u8string(row->path.begin(), row->path.end())), row->folder);
+        store.addPath(Path(std::u8string(row->path.begin(), row->path.end())), row->folder);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].state == RowSpec::State::Read) {
@@ -63,9 +63,9 @@ std::vector<bool> selection(const RowStore& store) {
 
 TEST(RowStoreAdd, NewRowGoesOnTopSelectedAndUnread) {
     RowStore store;
-    store.addAtTop("/d/first.txt", false);
+    store.addPath("/d/first.txt", false);
     store.setSelected(0, false);
-    store.addAtTop("/d/folder", true);
+    store.addPath("/d/folder", true);
 
     EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/folder", "/d/first.txt"}));
     EXPECT_EQ(selection(store), (std::vector<bool>{true, false})) << "an earlier row keeps its flag";
@@ -76,24 +76,24 @@ TEST(RowStoreAdd, NewRowGoesOnTopSelectedAndUnread) {
 
 TEST(RowStoreAdd, ContainsFollowsSamePath) {
     RowStore store;
-    store.addAtTop("/d/Brief.txt", false);
-    EXPECT_TRUE(store.contains("/d/Brief.txt"));
-    EXPECT_FALSE(store.contains("/d/Brief.tx"));
-    EXPECT_FALSE(store.contains("/d/Brief.txt/"));
+    store.addPath("/d/Brief.txt", false);
+    EXPECT_TRUE(store.containsPath("/d/Brief.txt"));
+    EXPECT_FALSE(store.containsPath("/d/Brief.tx"));
+    EXPECT_TRUE(store.containsPath("/d/Brief.txt/")) << "a trailing separator names the same entry";
     // Whatever the file system treats as one name counts as listed.
-    EXPECT_EQ(store.contains("/d/BRIEF.TXT"), samePath("/d/Brief.txt", "/d/BRIEF.TXT"));
+    EXPECT_EQ(store.containsPath("/d/BRIEF.TXT"), samePath("/d/Brief.txt", "/d/BRIEF.TXT"));
 }
 
 TEST(RowStoreAdd, IndexKeepsUpWithGrowthRemovalSortAndClear) {
     RowStore store;
     constexpr int kRows = 5000;
     for (int i = 0; i < kRows; ++i) {
-        store.addAtTop("/d/f" + std::to_string(i), false);
+        store.addPath("/d/f" + std::to_string(i), false);
     }
     for (int i = 0; i < kRows; ++i) {
-        ASSERT_TRUE(store.contains("/d/f" + std::to_string(i))) << i;
+        ASSERT_TRUE(store.containsPath("/d/f" + std::to_string(i))) << i;
     }
-    EXPECT_FALSE(store.contains("/d/f" + std::to_string(kRows)));
+    EXPECT_FALSE(store.containsPath("/d/f" + std::to_string(kRows)));
 
     // Keep the even rows (odd positions from the top hold even numbers).
     for (std::size_t row = 0; row < store.count(); ++row) {
@@ -102,20 +102,20 @@ TEST(RowStoreAdd, IndexKeepsUpWithGrowthRemovalSortAndClear) {
     store.removeSelected();
     ASSERT_EQ(store.count(), std::size_t{kRows / 2});
     for (int i = 0; i < kRows; ++i) {
-        ASSERT_EQ(store.contains("/d/f" + std::to_string(i)), i % 2 == 0) << i;
+        ASSERT_EQ(store.containsPath("/d/f" + std::to_string(i)), i % 2 == 0) << i;
     }
 
     store.setSortKey(ListRows::kName);
     store.setSorted(true);
     for (int i = 0; i < kRows; i += 2) {
-        ASSERT_TRUE(store.contains("/d/f" + std::to_string(i))) << i;
+        ASSERT_TRUE(store.containsPath("/d/f" + std::to_string(i))) << i;
     }
 
     store.clear();
-    EXPECT_FALSE(store.contains("/d/f0"));
+    EXPECT_FALSE(store.containsPath("/d/f0"));
     store.setSorted(false);
-    store.addAtTop("/d/f0", false);
-    EXPECT_TRUE(store.contains("/d/f0"));
+    store.addPath("/d/f0", false);
+    EXPECT_TRUE(store.containsPath("/d/f0"));
 }
 
 // ---- Facts and failures ----------------------------------------------------
@@ -186,8 +186,8 @@ TEST(RowStoreSelection, RemoveRowsByPosition) {
     fill(store, {{"/d/1"}, {"/d/2"}, {"/d/3"}, {"/d/4"}, {"/d/5"}});
     store.removeRows(1, 2);
     EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/1", "/d/4", "/d/5"}));
-    EXPECT_FALSE(store.contains("/d/2"));
-    EXPECT_TRUE(store.contains("/d/4"));
+    EXPECT_FALSE(store.containsPath("/d/2"));
+    EXPECT_TRUE(store.containsPath("/d/4"));
     store.removeRows(2, 1);
     store.removeRows(0, 1);
     EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/4"}));
@@ -316,7 +316,7 @@ TEST(RowStoreSorting, SwitchingOffKeepsOrderAndSettingsResort) {
 
     store.setSorted(false);
     EXPECT_EQ(paths(store), byName);
-    store.addAtTop("/d/aaa", false);
+    store.addPath("/d/aaa", false);
     EXPECT_EQ(store.path(0), Path("/d/aaa")) << "added on top while not sorted";
     store.setSortOrder(kDesc);
     EXPECT_EQ(store.path(0), Path("/d/aaa")) << "no re-sort while sorting is off";
@@ -385,7 +385,7 @@ TEST(RowStoreSorting, NameUsesTheGivenFoldOncePerRow) {
                                                        "a",
                                                        "/d/\xC3\x84"
                                                        "b"}));
-    EXPECT_EQ(calls, 3) << "one key per row, not one per comparison";
+    EXPECT_EQ(calls, 3 + 1) << "one key per row and one per folder, not one per comparison";
 }
 
 class RecordingObserver : public RowStore::SortObserver {

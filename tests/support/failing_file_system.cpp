@@ -3,7 +3,87 @@
 namespace tolvane::test {
 
 using platform::Failure;
+using platform::FolderId;
+using platform::NameView;
 using platform::Path;
+using platform::PathString;
+using Operation = FailingFileSystem::Operation;
+
+namespace {
+
+class FailingEntry : public platform::OpenEntry {
+public:
+    FailingEntry(FailingFileSystem& owner, PathString path, std::unique_ptr<platform::OpenEntry> real)
+        : m_owner(owner), m_path(std::move(path)), m_real(std::move(real)) {}
+
+    const platform::EntryFacts& facts() const override { return m_real->facts(); }
+    platform::Status writeAttributes(platform::AttributeWord word) override {
+        if (m_owner.beforeWriteAttributes)
+            m_owner.beforeWriteAttributes(Path(m_path), word);
+        if (const Failure* failure = m_owner.injected(Operation::kWriteAttributes, m_path))
+            return *failure;
+        return m_real->writeAttributes(word);
+    }
+    platform::Status writeLastWriteTime(const platform::LocalDateTime& local) override {
+        if (const Failure* failure = m_owner.injected(Operation::kWriteLastWriteTime, m_path))
+            return *failure;
+        return m_real->writeLastWriteTime(local);
+    }
+
+private:
+    FailingFileSystem& m_owner;
+    PathString m_path;
+    std::unique_ptr<platform::OpenEntry> m_real;
+};
+
+class FailingPass : public platform::FileSystemPass {
+public:
+    FailingPass(FailingFileSystem& owner, const platform::FolderTable& folders,
+                std::unique_ptr<platform::FileSystemPass> real)
+        : m_owner(owner), m_folders(folders), m_real(std::move(real)) {}
+
+    platform::Result<platform::EntryKind> kindOf(FolderId folder, NameView name) override {
+        if (const Failure* failure = m_owner.injected(Operation::kKindOf, m_folders.entryPath(folder, name)))
+            return *failure;
+        return m_real->kindOf(folder, name);
+    }
+    platform::Result<platform::EntryFacts> readFacts(FolderId folder, NameView name,
+                                                     platform::EntryKind expected) override {
+        if (const Failure* failure =
+                m_owner.injected(Operation::kReadEntry, m_folders.entryPath(folder, name)))
+            return *failure;
+        return m_real->readFacts(folder, name, expected);
+    }
+    platform::Result<std::vector<platform::DirEntry>> listFolder(FolderId folder) override {
+        const PathString path = m_folders.pathText(folder);
+        if (const Failure* failure = m_owner.injected(Operation::kListFolder, path))
+            return *failure;
+        auto entries = m_real->listFolder(folder);
+        if (!entries || !m_owner.afterList)
+            return entries;
+        std::vector<platform::DirEntry> list = std::move(entries).value();
+        m_owner.afterList(Path(path), list);
+        return list;
+    }
+    platform::Result<std::unique_ptr<platform::OpenEntry>> open(FolderId folder, NameView name,
+                                                                platform::EntryKind expected) override {
+        PathString path = m_folders.entryPath(folder, name);
+        if (const Failure* failure = m_owner.injected(Operation::kReadEntry, path))
+            return *failure;
+        auto real = m_real->open(folder, name, expected);
+        if (!real)
+            return real.failure();
+        return std::unique_ptr<platform::OpenEntry>(
+            std::make_unique<FailingEntry>(m_owner, std::move(path), std::move(real).value()));
+    }
+
+private:
+    FailingFileSystem& m_owner;
+    const platform::FolderTable& m_folders;
+    std::unique_ptr<platform::FileSystemPass> m_real;
+};
+
+}  // namespace
 
 FailingFileSystem::FailingFileSystem(std::unique_ptr<platform::FileSystem> real) : m_real(std::move(real)) {}
 
@@ -16,42 +96,15 @@ int FailingFileSystem::callCount(Operation operation, const Path& path) const {
     return it == m_calls.end() ? 0 : it->second;
 }
 
-const Failure* FailingFileSystem::injected(Operation operation, const Path& path) {
-    Key key{operation, path.native()};
+const Failure* FailingFileSystem::injected(Operation operation, const PathString& path) {
+    Key key{operation, path};
     ++m_calls[key];
     const auto it = m_failures.find(key);
     return it == m_failures.end() ? nullptr : &it->second;
 }
 
-platform::Result<platform::AttributeWord> FailingFileSystem::readAttributes(const Path& path) {
-    if (const Failure* failure = injected(Operation::kReadAttributes, path))
-        return *failure;
-    return m_real->readAttributes(path);
-}
-
-platform::Status FailingFileSystem::writeAttributes(const Path& path, platform::AttributeWord word) {
-    if (const Failure* failure = injected(Operation::kWriteAttributes, path))
-        return *failure;
-    return m_real->writeAttributes(path, word);
-}
-
-platform::Result<platform::FileTime> FailingFileSystem::readLastWriteTime(const Path& path) {
-    if (const Failure* failure = injected(Operation::kReadLastWriteTime, path))
-        return *failure;
-    return m_real->readLastWriteTime(path);
-}
-
-platform::Status FailingFileSystem::writeLastWriteTime(const Path& path,
-                                                       const platform::LocalDateTime& local) {
-    if (const Failure* failure = injected(Operation::kWriteLastWriteTime, path))
-        return *failure;
-    return m_real->writeLastWriteTime(path, local);
-}
-
-platform::Result<std::vector<platform::DirEntry>> FailingFileSystem::listFolder(const Path& folder) {
-    if (const Failure* failure = injected(Operation::kListFolder, folder))
-        return *failure;
-    return m_real->listFolder(folder);
+std::unique_ptr<platform::FileSystemPass> FailingFileSystem::beginPass(const platform::FolderTable& folders) {
+    return std::make_unique<FailingPass>(*this, folders, m_real->beginPass(folders));
 }
 
 }  // namespace tolvane::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,37 +17,39 @@ namespace tolvane::test {
 class FailingFileSystem : public platform::FileSystem {
 public:
     enum class Operation {
-        kReadAttributes,
-        kWriteAttributes,
-        kReadLastWriteTime,
-        kWriteLastWriteTime,
-        kListFolder
+        kKindOf,              // what a dropped name is
+        kReadEntry,           // a refresh's read of an entry, or opening it for a run
+        kWriteAttributes,     // through an opened entry
+        kWriteLastWriteTime,  // through an opened entry
+        kListFolder,
     };
 
     // Wraps `real`, by default the platform's own file system.
     explicit FailingFileSystem(std::unique_ptr<platform::FileSystem> real = platform::makeNativeFileSystem());
 
-    // From now on `operation` on exactly `path` (byte for byte) returns
-    // `failure` without reaching the real file system.
+    // From now on `operation` on exactly `path` (its full text, byte for
+    // byte) returns `failure` without reaching the real file system.
     void failOn(Operation operation, const platform::Path& path, platform::Failure failure);
     // Ends every injected failure.
     void clearFailures() { m_failures.clear(); }
     // How often `operation` was called on `path`, failed or not.
     int callCount(Operation operation, const platform::Path& path) const;
 
-    platform::Result<platform::AttributeWord> readAttributes(const platform::Path& path) override;
-    platform::Status writeAttributes(const platform::Path& path, platform::AttributeWord word) override;
-    platform::Result<platform::FileTime> readLastWriteTime(const platform::Path& path) override;
-    platform::Status writeLastWriteTime(const platform::Path& path,
-                                        const platform::LocalDateTime& local) override;
-    platform::Result<std::vector<platform::DirEntry>> listFolder(const platform::Path& folder) override;
+    std::unique_ptr<platform::FileSystemPass> beginPass(const platform::FolderTable& folders) override;
 
     platform::FileSystem& real() { return *m_real; }
 
-private:
-    using Key = std::pair<Operation, platform::Path::string_type>;
+    // Hooks for what must happen in the middle of a caller's work: before
+    // each attribute write (with the word asked for), and on each listing
+    // that went through (to fix the order the system gave).
+    std::function<void(const platform::Path& path, platform::AttributeWord word)> beforeWriteAttributes;
+    std::function<void(const platform::Path& folder, std::vector<platform::DirEntry>& entries)> afterList;
+
     // The injected failure for this call, if any; counts the call.
-    const platform::Failure* injected(Operation operation, const platform::Path& path);
+    const platform::Failure* injected(Operation operation, const platform::PathString& path);
+
+private:
+    using Key = std::pair<Operation, platform::PathString>;
 
     std::unique_ptr<platform::FileSystem> m_real;
     std::map<Key, platform::Failure> m_failures;

@@ -11,6 +11,7 @@
 
 #include "platform/row_store.h"
 #include "tests/support/failing_file_system.h"
+#include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
 #include "worklist/worklist.h"
@@ -26,23 +27,21 @@ using platform::Path;
 // that runs whenever the logic lets events run.
 class ScriptedFileSystem : public test::FailingFileSystem {
 public:
+    ScriptedFileSystem() {
+        afterList = [this](const Path& folder, std::vector<platform::DirEntry>& entries) {
+            const auto order = m_orders.find(folder.string());
+            if (order == m_orders.end())
+                return;
+            const auto rank = [&](const platform::DirEntry& e) {
+                return std::find(order->second.begin(), order->second.end(), Path(e.name).string()) -
+                       order->second.begin();
+            };
+            std::stable_sort(entries.begin(), entries.end(),
+                             [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+        };
+    }
     void setOrder(const Path& folder, std::vector<std::string> names) {
         m_orders[folder.string()] = std::move(names);
-    }
-
-    platform::Result<std::vector<platform::DirEntry>> listFolder(const Path& folder) override {
-        auto entries = FailingFileSystem::listFolder(folder);
-        const auto order = m_orders.find(folder.string());
-        if (!entries || order == m_orders.end())
-            return entries;
-        std::vector<platform::DirEntry> sorted = entries.value();
-        const auto rank = [&](const platform::DirEntry& e) {
-            return std::find(order->second.begin(), order->second.end(), e.name.string()) -
-                   order->second.begin();
-        };
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
-        return sorted;
     }
 
 private:
@@ -74,10 +73,12 @@ protected:
             out.push_back(m_rows.path(row).lexically_relative(m_dir.path()).generic_string());
         return out;
     }
-    std::vector<std::string> relative(const std::vector<Path::string_type>& paths) const {
+    std::vector<std::string> relative(const FoundList& found) const {
         std::vector<std::string> out;
-        for (const Path::string_type& p : paths)
-            out.push_back(Path(p).lexically_relative(m_dir.path()).generic_string());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            out.push_back(Path(m_rows.folders().entryPath(found[i].folder, found.name(found[i])))
+                              .lexically_relative(m_dir.path())
+                              .generic_string());
         return out;
     }
     Path at(const std::string& relativePath) const { return (m_dir.path() / relativePath).make_preferred(); }
@@ -118,7 +119,7 @@ TEST_F(IntakeTest, DroppingTheExampleFolderAddsFilesThenFoldersAndSortsOnce) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"D/E/e1.txt", "D/F/G/g1.txt", "D/F/f1.txt", "D/b.txt",
                                                   "D/a.txt", "D/F/G", "D/F", "D/E"}));
     EXPECT_TRUE(m_rows.sorted());
-    EXPECT_FALSE(m_rows.contains(at("D")));  // a local folder is not listed itself
+    EXPECT_FALSE(m_rows.containsPath(at("D")));  // a local folder is not listed itself
     for (std::size_t row = 0; row < m_rows.count(); ++row)
         EXPECT_TRUE(m_rows.isSelected(row));
 }
@@ -179,14 +180,20 @@ TEST_F(IntakeTest, HiddenAndSystemEntriesInsideFoldersAreListed) {
     const Path hidden = m_dir.makeFile("D/versteckt.txt");
     const Path system = m_dir.makeFile("D/S/system.txt");
     // Archive too: files keep it on every system (Wine cannot clear it).
-    ASSERT_TRUE(m_fs.writeAttributes(hidden, platform::attr::kHidden | platform::attr::kArchive).ok());
-    ASSERT_TRUE(m_fs.writeAttributes(system, platform::attr::kSystem | platform::attr::kArchive).ok());
-    ASSERT_TRUE(m_fs.writeAttributes(at("D/S"), platform::attr::kSystem | platform::attr::kHidden).ok());
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(m_fs, hidden, platform::attr::kHidden | platform::attr::kArchive)
+            .ok());
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(m_fs, system, platform::attr::kSystem | platform::attr::kArchive)
+            .ok());
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(m_fs, at("D/S"), platform::attr::kSystem | platform::attr::kHidden)
+            .ok());
     m_list.takeDrop(std::vector<Path>{at("D")});
     EXPECT_EQ(m_rows.count(), 3U);
-    EXPECT_TRUE(m_rows.contains(hidden));
-    EXPECT_TRUE(m_rows.contains(system));
-    EXPECT_TRUE(m_rows.contains(at("D/S")));
+    EXPECT_TRUE(m_rows.containsPath(hidden));
+    EXPECT_TRUE(m_rows.containsPath(system));
+    EXPECT_TRUE(m_rows.containsPath(at("D/S")));
 }
 
 TEST_F(IntakeTest, DroppingAgainAddsNothingAndKeepsTheSelection) {
@@ -219,9 +226,9 @@ TEST_F(IntakeTest, NetworkFolderIsListedItselfLocalFolderAndRootAreNot) {
     // Two leading separators: a network path; on Linux it still names the same local folder.
     const Path network = Path("/" + at("N").string());
     m_list.takeDrop(std::vector<Path>{network});
-    EXPECT_TRUE(m_rows.contains(network));
+    EXPECT_TRUE(m_rows.containsPath(network));
     EXPECT_EQ(m_rows.count(), 2U);
-    EXPECT_FALSE(m_rows.contains(at("N")));
+    EXPECT_FALSE(m_rows.containsPath(at("N")));
 }
 
 TEST_F(IntakeTest, LinksAreEntriesOfTheirOwnAndLoopsEnd) {
@@ -316,8 +323,8 @@ TEST_F(IntakeTest, SecondDropDuringAnIntakeIsRefused) {
     };
     m_list.takeDrop(std::vector<Path>{at("D")});
     EXPECT_TRUE(tried);
-    EXPECT_TRUE(m_rows.contains(first));
-    EXPECT_FALSE(m_rows.contains(second));
+    EXPECT_TRUE(m_rows.containsPath(first));
+    EXPECT_FALSE(m_rows.containsPath(second));
     EXPECT_FALSE(m_list.intakeRunning());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/row_store.h"
+#include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,8 +24,8 @@ protected:
     void addFiles(const std::vector<AttributeWord>& words, const std::vector<bool>& selected) {
         for (std::size_t i = 0; i < words.size(); ++i) {
             const platform::Path path = m_dir.makeFile("f" + std::to_string(m_files++) + ".txt");
-            ASSERT_TRUE(m_fs->writeAttributes(path, words[i]).ok());
-            m_rows.addAtTop(path, false);
+            ASSERT_TRUE(tolvane::test::writeAttributes(*m_fs, path, words[i]).ok());
+            m_rows.addPath(path, false);
             m_rows.setSelected(0, selected[i]);
         }
     }

@@ -20,6 +20,7 @@
 #include "platform/posix/dos_attrib.h"
 #include "platform/posix/posix_errors.h"
 #include "tests/support/attribute_combinations.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 namespace tolvane::platform::posix {
@@ -74,6 +75,15 @@ int runAsNobody(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
+// The store the backend picks for the file system that holds `path`.
+AttributeStore::Kind storeOf(const Path& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool ntfsAttrib = ::lgetxattr(path.c_str(), "system.ntfs_attrib_be", nullptr, 0) >= 0;
+    const auto kind = PosixFileSystem::storeOfFileSystem(fd, ntfsAttrib);
+    ::close(fd);
+    return kind.value();
+}
+
 class PosixFileSystemTest : public testing::Test {
 protected:
     TempDir m_dir;
@@ -81,6 +91,8 @@ protected:
 };
 
 // ---- Reading what others stored ------------------------------------------------
+
+constexpr AttributeWord kUnreadable = ~AttributeWord{0};
 
 struct OnDisk {
     const char* name;
@@ -109,8 +121,9 @@ const OnDisk kOnDisk[] = {
      "3078323600000100010000002600000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0",
      false, 0644, 0x26},
-    {"truncated_blob_reads_as_none", "3078323600000100010000002600", false, 0644, 0x0},
-    {"setfattr_byte_0x20", "20", false, 0644, 0x0},
+    // Values no reader knows are unreadable, never taken for "no flags".
+    {"truncated_blob_is_unreadable", "3078323600000100010000002600", false, 0644, kUnreadable},
+    {"setfattr_byte_0x20_is_unreadable", "20", false, 0644, kUnreadable},
     {"no_xattr_file", "", false, 0644, 0x0},
     {"no_xattr_file_0444", "", false, 0444, 0x1},
     {"no_xattr_file_group_write_only", "", false, 0464, 0x0},
@@ -125,7 +138,16 @@ TEST_P(ReadOnDisk, GivesTheStoredFlags) {
     if (*row.hex)
         setRaw(path, kDosAttrib, fromHex(row.hex));
     setMode(path, row.mode);
-    const auto word = m_fs.readAttributes(path);
+    const auto word = tolvane::test::readAttributes(m_fs, path);
+    if (row.expected == kUnreadable) {
+        ASSERT_FALSE(word.ok());
+        EXPECT_EQ(word.failure(), (Failure{kUnknownValueCode, kReasonUnknownValue}));
+        // Nor is it overwritten by a write.
+        EXPECT_EQ(tolvane::test::writeAttributes(m_fs, path, attr::kArchive).failure(),
+                  (Failure{kUnknownValueCode, kReasonUnknownValue}));
+        EXPECT_EQ(getRaw(path), fromHex(row.hex));
+        return;
+    }
     ASSERT_TRUE(word.ok()) << word.failure().reason;
     EXPECT_EQ(word.value(), row.expected);
 }
@@ -134,13 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, ReadOnDisk, testing::ValuesIn(kOnDisk),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PosixFileSystemTest, DotNamesReadHidden) {
-    EXPECT_EQ(m_fs.readAttributes(m_dir.makeFile(".profile")).value(), attr::kHidden);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.makeFolder(".cache")).value(), attr::kHidden | attr::kDirectory);
-    // A trailing slash names the same folder; "." and ".." are no dot-names.
-    EXPECT_EQ(m_fs.readAttributes(Path(m_dir.path().native() + "/.cache/")).value(),
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.makeFile(".profile")).value(), attr::kHidden);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.makeFolder(".cache")).value(),
               attr::kHidden | attr::kDirectory);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / ".").value(), attr::kDirectory);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / ".cache" / "..").value(), attr::kDirectory);
+    // A trailing slash names the same folder; "." and ".." are no dot-names.
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, Path(m_dir.path().native() + "/.cache/")).value(),
+              attr::kHidden | attr::kDirectory);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / ".").value(), attr::kDirectory);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / ".cache" / "..").value(), attr::kDirectory);
 }
 
 // ---- Writing ----------------------------------------------------------------------
@@ -157,9 +180,9 @@ TEST_P(RoundTrip, StoresAllFourFlagsAndMirrorsReadOnlyInTheMode) {
     setMode(path, original);
     const AttributeWord folderBit = folder ? attr::kDirectory : 0;
 
-    const Status written = m_fs.writeAttributes(path, word);
+    const Status written = tolvane::test::writeAttributes(m_fs, path, word);
     ASSERT_TRUE(written.ok()) << written.failure().reason;
-    EXPECT_EQ(m_fs.readAttributes(path).value(), word | folderBit);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), word | folderBit);
 
     const auto raw = getRaw(path);
     if (word == 0) {
@@ -172,8 +195,8 @@ TEST_P(RoundTrip, StoresAllFourFlagsAndMirrorsReadOnlyInTheMode) {
     EXPECT_EQ(modeOf(path), readOnlyMode ? (original & ~0222u) : original);
 
     // And back to nothing: the owner may write again, no xattr is left.
-    ASSERT_TRUE(m_fs.writeAttributes(path, 0).ok());
-    EXPECT_EQ(m_fs.readAttributes(path).value(), folderBit);
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, 0).ok());
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), folderBit);
     EXPECT_FALSE(getRaw(path).has_value());
     EXPECT_EQ(modeOf(path), original);
 }
@@ -185,7 +208,8 @@ TEST_F(PosixFileSystemTest, IgnoresBitsOutsideTheFourAndKeepsForeignStoredOnes) 
     const Path path = m_dir.makeFile("f");
     // Samba's v5 blob with the compressed flag and a create time.
     setRaw(path, kDosAttrib, fromHex("000005000500000011000000270800006cf97895958add01"));
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kHidden | attr::kDirectory | attr::kNormal).ok());
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(m_fs, path, attr::kHidden | attr::kDirectory | attr::kNormal).ok());
     const auto stored = parseDosAttrib(*getRaw(path));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes, attr::kCompressed | attr::kHidden);
@@ -196,7 +220,7 @@ TEST_F(PosixFileSystemTest, IgnoresBitsOutsideTheFourAndKeepsForeignStoredOnes) 
 TEST_F(PosixFileSystemTest, KeepsTheCreateTimeWhenNoFlagIsLeft) {
     const Path path = m_dir.makeFile("f");
     setRaw(path, kDosAttrib, fromHex("000005000500000011000000060000006cf97895958add01"));
-    ASSERT_TRUE(m_fs.writeAttributes(path, 0).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, 0).ok());
     EXPECT_EQ(parseDosAttrib(*getRaw(path)), (DosAttrib{0, 0x01dd8a959578f96cULL}));
 }
 
@@ -204,13 +228,13 @@ TEST_F(PosixFileSystemTest, EqualWordWritesNothing) {
     const Path path = m_dir.makeFile("f");
     const std::string v5 = fromHex("000005000500000011000000060000006cf97895958add01");
     setRaw(path, kDosAttrib, v5);
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kHidden | attr::kSystem).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kHidden | attr::kSystem).ok());
     EXPECT_EQ(getRaw(path), v5);  // not rewritten as v3
 
     // Read-only that the mode alone gives needs no xattr either.
     const Path locked = m_dir.makeFile("locked");
     setMode(locked, 0444);
-    ASSERT_TRUE(m_fs.writeAttributes(locked, attr::kReadOnly).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, locked, attr::kReadOnly).ok());
     EXPECT_FALSE(getRaw(locked).has_value());
     EXPECT_EQ(modeOf(locked), 0444u);
 }
@@ -218,20 +242,20 @@ TEST_F(PosixFileSystemTest, EqualWordWritesNothing) {
 TEST_F(PosixFileSystemTest, ClearingReadOnlyGivesTheOwnerWriteBackAndNoMore) {
     const Path path = m_dir.makeFile("f");
     setMode(path, 0440);
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kArchive).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kArchive).ok());
     EXPECT_EQ(modeOf(path), 0640u);
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kReadOnly | attr::kArchive).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kReadOnly | attr::kArchive).ok());
     EXPECT_EQ(modeOf(path), 0440u);
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyOnAFolderLeavesItsModeAlone) {
     const Path path = m_dir.makeFolder("d");
     setMode(path, 0555);
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kReadOnly).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kReadOnly).ok());
     EXPECT_EQ(modeOf(path), 0555u);
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kHidden).ok());
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kHidden).ok());
     EXPECT_EQ(modeOf(path), 0555u);
-    EXPECT_EQ(m_fs.readAttributes(path).value(), attr::kHidden | attr::kDirectory);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), attr::kHidden | attr::kDirectory);
 }
 
 TEST_F(PosixFileSystemTest, TheOwnerChangesAWriteProtectedFile) {
@@ -241,29 +265,29 @@ TEST_F(PosixFileSystemTest, TheOwnerChangesAWriteProtectedFile) {
     setMode(path, 0444);
     const int rc = runAsNobody([&] {
         PosixFileSystem fs;
-        if (!fs.writeAttributes(path, attr::kReadOnly | attr::kHidden).ok())
+        if (!tolvane::test::writeAttributes(fs, path, attr::kReadOnly | attr::kHidden).ok())
             return 1;
         if (modeOf(path) != 0444)
             return 2;
-        if (!fs.writeLastWriteTime(path, {2001, 2, 3, 4, 5, 6}).ok())
+        if (!tolvane::test::writeLastWriteTime(fs, path, {2001, 2, 3, 4, 5, 6}).ok())
             return 3;
-        if (!fs.writeAttributes(path, attr::kSystem).ok())
+        if (!tolvane::test::writeAttributes(fs, path, attr::kSystem).ok())
             return 4;
         return modeOf(path) == 0644 ? 0 : 5;
     });
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(m_fs.readAttributes(path).value(), attr::kSystem);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), attr::kSystem);
 }
 
 TEST_F(PosixFileSystemTest, AnotherUsersFileIsAccessDenied) {
     const Path path = m_dir.makeFile("root-owned", "x");
     const int rc = runAsNobody([&] {
         PosixFileSystem fs;
-        const Status attrs = fs.writeAttributes(path, attr::kHidden);
+        const Status attrs = tolvane::test::writeAttributes(fs, path, attr::kHidden);
         if (attrs.ok() || (attrs.failure().code != EACCES && attrs.failure().code != EPERM) ||
             attrs.failure().reason != "Zugriff verweigert")
             return 1;
-        const Status time = fs.writeLastWriteTime(path, {2001, 2, 3, 4, 5, 6});
+        const Status time = tolvane::test::writeLastWriteTime(fs, path, {2001, 2, 3, 4, 5, 6});
         return !time.ok() && time.failure().code == EPERM ? 0 : 2;
     });
     EXPECT_EQ(rc, 0);
@@ -272,14 +296,14 @@ TEST_F(PosixFileSystemTest, AnotherUsersFileIsAccessDenied) {
 
 TEST_F(PosixFileSystemTest, HiddenOfADotNameCannotBeCleared) {
     const Path path = m_dir.makeFile(".secret");
-    const Status status = m_fs.writeAttributes(path, attr::kReadOnly);
+    const Status status = tolvane::test::writeAttributes(m_fs, path, attr::kReadOnly);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure(), (Failure{EINVAL, kReasonDotNameHidden}));
     EXPECT_FALSE(getRaw(path).has_value());  // nothing half done
     EXPECT_EQ(modeOf(path), 0644u);
 
-    ASSERT_TRUE(m_fs.writeAttributes(path, attr::kHidden | attr::kReadOnly).ok());
-    EXPECT_EQ(m_fs.readAttributes(path).value(), attr::kHidden | attr::kReadOnly);
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, path, attr::kHidden | attr::kReadOnly).ok());
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), attr::kHidden | attr::kReadOnly);
 }
 
 // ---- Symbolic links -----------------------------------------------------------------
@@ -291,10 +315,10 @@ TEST_F(PosixFileSystemTest, LinksReadAsReparsePoints) {
     fs::create_symlink(file, m_dir.path() / "to-file");
     fs::create_symlink(m_dir.path() / "nowhere", m_dir.path() / "broken");
     fs::create_symlink(folder, m_dir.path() / ".hidden-link");
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / "to-folder").value(), 0x410u);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / "to-file").value(), 0x400u);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / "broken").value(), 0x400u);
-    EXPECT_EQ(m_fs.readAttributes(m_dir.path() / ".hidden-link").value(), 0x412u);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / "to-folder").value(), 0x410u);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / "to-file").value(), 0x400u);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / "broken").value(), 0x400u);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, m_dir.path() / ".hidden-link").value(), 0x412u);
 }
 
 TEST_F(PosixFileSystemTest, WritingALinkFailsAndLeavesTheTargetAlone) {
@@ -302,39 +326,39 @@ TEST_F(PosixFileSystemTest, WritingALinkFailsAndLeavesTheTargetAlone) {
     const Path link = m_dir.path() / "link";
     fs::create_symlink(file, link);
 
-    const Status status = m_fs.writeAttributes(link, attr::kReadOnly | attr::kHidden);
+    const Status status = tolvane::test::writeAttributes(m_fs, link, attr::kReadOnly | attr::kHidden);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure(), (Failure{EPERM, kReasonLinkAttributes}));
     EXPECT_FALSE(getRaw(file).has_value());
     EXPECT_EQ(modeOf(file), 0644u);
-    EXPECT_EQ(m_fs.readAttributes(file).value(), 0u);
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, file).value(), 0u);
 
     // Nothing to change is no failure.
-    EXPECT_TRUE(m_fs.writeAttributes(link, attr::kReparsePoint).ok());
+    EXPECT_TRUE(tolvane::test::writeAttributes(m_fs, link, attr::kReparsePoint).ok());
 }
 
 // ---- Faults in a later step ---------------------------------------------------------
 
 // Real calls, except the one chosen to fail (or to do nothing and report success).
-class FaultyCalls : public PosixFileSystem::Calls {
+class FaultyCalls : public EntryCalls {
 public:
     enum class Step { kSetXattr, kRemoveXattr, kChangeModeToReadOnly };
     FaultyCalls(Step step, int error) : m_step(step), m_error(error) {}
 
-    int setXattr(const Path& path, const char* name, const std::string& value) override {
+    int setXattr(int entryFd, const char* name, const std::string& value) override {
         if (m_step == Step::kSetXattr && !m_fired++)
             return m_error;
-        return Calls::setXattr(path, name, value);
+        return EntryCalls::setXattr(entryFd, name, value);
     }
-    int removeXattr(const Path& path, const char* name) override {
+    int removeXattr(int entryFd, const char* name) override {
         if (m_step == Step::kRemoveXattr && !m_fired++)
             return m_error;
-        return Calls::removeXattr(path, name);
+        return EntryCalls::removeXattr(entryFd, name);
     }
-    int changeMode(const Path& path, mode_t mode) override {
+    int changeMode(int entryFd, mode_t mode) override {
         if (m_step == Step::kChangeModeToReadOnly && (mode & 0222) == 0 && !m_fired++)
             return m_error;
-        return Calls::changeMode(path, mode);
+        return EntryCalls::changeMode(entryFd, mode);
     }
 
 private:
@@ -366,7 +390,7 @@ TEST_P(LaterStepFails, IsReportedAndUndone) {
     }
     PosixFileSystem faulty(std::make_unique<FaultyCalls>(row.step, row.error));
 
-    const Status status = faulty.writeAttributes(path, row.word);
+    const Status status = tolvane::test::writeAttributes(faulty, path, row.word);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure(), row.expected);
     EXPECT_EQ(getRaw(path), old);
@@ -439,27 +463,28 @@ TEST_F(PosixFileSystemTest, ListsInReaddirOrderWithFolderAndLinkFlags) {
     for (int i = 0; i < 40; ++i)
         m_dir.makeFile("n" + std::to_string(i));
 
-    const auto listed = m_fs.listFolder(m_dir.path());
+    const auto listed = tolvane::test::listFolder(m_fs, m_dir.path());
     ASSERT_TRUE(listed.ok()) << listed.failure().reason;
     std::vector<std::string> names;
     for (const DirEntry& e : listed.value())
-        names.push_back(e.name.native());
+        names.push_back(e.name);
     EXPECT_EQ(names, plainReaddir(m_dir.path()));
 
     for (const DirEntry& e : listed.value()) {
-        const std::string& n = e.name.native();
+        const std::string& n = e.name;
         const bool folder = n == "sub" || n == "to-sub";
         const bool link = n == "to-sub" || n == "to-file" || n == "broken";
-        EXPECT_EQ(e.isFolder, folder) << n;
-        EXPECT_EQ(e.isLink, link) << n;
+        EXPECT_EQ(showsAsFolder(e.kind), folder) << n;
+        EXPECT_EQ(isLink(e.kind), link) << n;
         // The name as given reaches the entry, whatever its bytes.
-        EXPECT_TRUE(m_fs.readAttributes(m_dir.path() / e.name).ok()) << n;
+        EXPECT_TRUE(tolvane::test::readAttributes(m_fs, m_dir.path() / e.name).ok()) << n;
     }
 }
 
 TEST_F(PosixFileSystemTest, ListingALinkToAFolderIsRefused) {
     fs::create_symlink(m_dir.makeFolder("empty"), m_dir.path() / "link");
-    EXPECT_EQ(m_fs.listFolder(m_dir.path() / "link").failure().code, ELOOP);  // never followed
+    EXPECT_EQ(tolvane::test::listFolder(m_fs, m_dir.path() / "link").failure().code,
+              ELOOP);  // never followed
 }
 
 // ---- File systems without user xattrs: ramfs -----------------------------------------
@@ -488,17 +513,18 @@ TEST_F(RamfsTest, FlagsThatCannotBeStoredFailAndChangeNothing) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const Failure cannotStore{EOPNOTSUPP, kReasonCannotStore};
 
-    EXPECT_EQ(m_fs.writeAttributes(file, attr::kHidden).failure(), cannotStore);
-    EXPECT_EQ(m_fs.writeAttributes(file, attr::kReadOnly).failure(), cannotStore);
+    EXPECT_EQ(tolvane::test::writeAttributes(m_fs, file, attr::kHidden).failure(), cannotStore);
+    EXPECT_EQ(tolvane::test::writeAttributes(m_fs, file, attr::kReadOnly).failure(), cannotStore);
     EXPECT_EQ(modeOf(file), 0644u);
-    EXPECT_EQ(m_fs.writeAttributes(folder, attr::kSystem).failure(), cannotStore);
+    EXPECT_EQ(tolvane::test::writeAttributes(m_fs, folder, attr::kSystem).failure(), cannotStore);
     // Made writable for the xattr, then put back.
-    EXPECT_EQ(m_fs.writeAttributes(locked, attr::kReadOnly | attr::kArchive).failure(), cannotStore);
+    EXPECT_EQ(tolvane::test::writeAttributes(m_fs, locked, attr::kReadOnly | attr::kArchive).failure(),
+              cannotStore);
     EXPECT_EQ(modeOf(locked), 0444u);
 
     // What the mode alone holds still works.
-    EXPECT_EQ(m_fs.readAttributes(locked).value(), attr::kReadOnly);
-    ASSERT_TRUE(m_fs.writeAttributes(locked, 0).ok());
+    EXPECT_EQ(tolvane::test::readAttributes(m_fs, locked).value(), attr::kReadOnly);
+    ASSERT_TRUE(tolvane::test::writeAttributes(m_fs, locked, 0).ok());
     EXPECT_EQ(modeOf(locked), 0644u);
 }
 
@@ -539,14 +565,15 @@ TEST_F(NtfsTest, RoundTripsEveryCombinationThroughNtfsAttrib) {
     std::fputs("some content", out);
     std::fclose(out);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    ASSERT_EQ(PosixFileSystem::storeOf(file).value(), PosixFileSystem::Store::kNtfs);
+    ASSERT_EQ(storeOf(file), AttributeStore::Kind::kNtfs);
 
     for (const Combination& c : allCombinations()) {
         const Path path = c.folder ? folder : file;
         const AttributeWord folderBit = c.folder ? attr::kDirectory : 0;
-        const Status status = m_fs.writeAttributes(path, c.word);
+        const Status status = tolvane::test::writeAttributes(m_fs, path, c.word);
         ASSERT_TRUE(status.ok()) << status.failure().reason << " " << path << " 0x" << std::hex << c.word;
-        EXPECT_EQ(m_fs.readAttributes(path).value(), c.word | folderBit) << path << std::hex << c.word;
+        EXPECT_EQ(tolvane::test::readAttributes(m_fs, path).value(), c.word | folderBit)
+            << path << std::hex << c.word;
         const auto raw = getRaw(path, "system.ntfs_attrib_be");
         ASSERT_TRUE(raw.has_value() && raw->size() == 4);
         const auto be = static_cast<AttributeWord>(static_cast<unsigned char>((*raw)[3]));
@@ -561,9 +588,9 @@ TEST_F(NtfsTest, SystemOnAnEmptyFileIsNoSilentSuccess) {
     // kernel then refuses the changed entry (EIO) until its cache forgets it.
     const Path empty = m_mount / "empty";
     ASSERT_EQ(::close(::creat(empty.c_str(), 0644)), 0);
-    const Status status = m_fs.writeAttributes(empty, attr::kSystem);
+    const Status status = tolvane::test::writeAttributes(m_fs, empty, attr::kSystem);
     if (status.ok())
-        EXPECT_EQ(m_fs.readAttributes(empty).value() & attr::kChangeable, attr::kSystem);
+        EXPECT_EQ(tolvane::test::readAttributes(m_fs, empty).value() & attr::kChangeable, attr::kSystem);
     else
         EXPECT_EQ(status.failure().code, EIO) << status.failure().reason;
 }
@@ -582,14 +609,15 @@ TEST(PosixFatTest, RoundTripsThroughTheFatIoctl) {
     PosixFileSystem fsys;
     const Path file = mountPoint / "F.TXT";
     ::close(::creat(file.c_str(), 0644));
-    EXPECT_EQ(PosixFileSystem::storeOf(file).value(), PosixFileSystem::Store::kFat);
+    EXPECT_EQ(storeOf(file), AttributeStore::Kind::kFat);
     for (const Combination& c : allCombinations()) {
         if (c.folder)
             continue;
-        EXPECT_TRUE(fsys.writeAttributes(file, c.word).ok()) << std::hex << c.word;
-        EXPECT_EQ(fsys.readAttributes(file).value(), c.word) << std::hex << c.word;
+        EXPECT_TRUE(tolvane::test::writeAttributes(fsys, file, c.word).ok()) << std::hex << c.word;
+        EXPECT_EQ(tolvane::test::readAttributes(fsys, file).value(), c.word) << std::hex << c.word;
     }
-    EXPECT_TRUE(fsys.readAttributes(mountPoint).ok());  // the root folder has no FAT attributes
+    EXPECT_TRUE(
+        tolvane::test::readAttributes(fsys, mountPoint).ok());  // the root folder has no FAT attributes
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
@@ -677,10 +705,10 @@ TEST_F(TimeTest, ALinkGetsItsOwnTimeNotItsTargets) {
     const Path file = m_dir.makeFile("target");
     const Path link = m_dir.path() / "link";
     fs::create_symlink(file, link);
-    const FileTime targetBefore = m_fs.readLastWriteTime(file).value();
-    ASSERT_TRUE(m_fs.writeLastWriteTime(link, {2002, 5, 7, 14, 5, 9}).ok());
-    EXPECT_EQ(m_fs.readLastWriteTime(link).value(), utc(2002, 5, 7, 12, 5, 9));
-    EXPECT_EQ(m_fs.readLastWriteTime(file).value(), targetBefore);
+    const FileTime targetBefore = tolvane::test::readLastWriteTime(m_fs, file).value();
+    ASSERT_TRUE(tolvane::test::writeLastWriteTime(m_fs, link, {2002, 5, 7, 14, 5, 9}).ok());
+    EXPECT_EQ(tolvane::test::readLastWriteTime(m_fs, link).value(), utc(2002, 5, 7, 12, 5, 9));
+    EXPECT_EQ(tolvane::test::readLastWriteTime(m_fs, file).value(), targetBefore);
 }
 
 }  // namespace

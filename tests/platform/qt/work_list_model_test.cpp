@@ -47,7 +47,7 @@ struct Fixture {
     // Adds rows so that they stand top to bottom as named, and lets the view learn of them.
     void add(const QStringList& names, bool folders = false) {
         for (qsizetype i = names.size(); i-- > 0;) {
-            model.addAtTop(tolvane::platform::toUtf8(names[i]), folders);
+            model.addPath(tolvane::platform::toUtf8(names[i]), folders);
         }
         QCoreApplication::processEvents();
     }
@@ -74,11 +74,11 @@ struct Fixture {
 // Top to bottom; the dates straddle a year boundary, where the order of the
 // texts "TT.MM.JJJJ" and the order in time disagree.
 void fillSortFixture(Fixture& f) {
-    f.model.addAtTop("/d/Epsilon", true);
-    f.model.addAtTop("/d/delta.txt", false);
-    f.model.addAtTop("/d/Gamma.txt", false);
-    f.model.addAtTop("/d/alpha", true);
-    f.model.addAtTop("/d/Beta.txt", false);
+    f.model.addPath("/d/Epsilon", true);
+    f.model.addPath("/d/delta.txt", false);
+    f.model.addPath("/d/Gamma.txt", false);
+    f.model.addPath("/d/alpha", true);
+    f.model.addPath("/d/Beta.txt", false);
     f.model.setFacts(0, attr::kReadOnly | attr::kArchive, utc(2019, 1, 31, 12h));
     f.model.setFacts(1, attr::kHidden | attr::kDirectory, utc(2020, 2, 1, 12h));
     f.model.setFailure(2, Failure{2, "Datei nicht gefunden"});
@@ -102,8 +102,8 @@ private Q_SLOTS:
             QCOMPARE(f.model.headerData(column, Qt::Horizontal).toString(), headers[column]);
         }
 
-        f.model.addAtTop("/d/file.txt", false);
-        f.model.addAtTop("/d/folder", true);
+        f.model.addPath("/d/file.txt", false);
+        f.model.addPath("/d/folder", true);
         QCoreApplication::processEvents();
         QCOMPARE(f.text(0, ListRows::kType), QStringLiteral("Ordner"));
         QCOMPARE(f.text(1, ListRows::kType), QStringLiteral("Datei"));
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void nonUtf8NameShowsReplacementCharacter() {
         Fixture f;
-        f.model.addAtTop(std::string("/d/caf\xE9.txt"), false);
+        f.model.addPath(std::string("/d/caf\xE9.txt"), false);
         QCoreApplication::processEvents();
         QCOMPARE(f.text(0, ListRows::kName), QString::fromUtf8("/d/caf\xEF\xBF\xBD.txt"));
         QCOMPARE(f.model.path(0).native(), std::string("/d/caf\xE9.txt"));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         Fixture f;
         QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
         for (int i = 0; i < 1000; ++i) {
-            f.model.addAtTop("/d/" + std::to_string(i), false);
+            f.model.addPath("/d/" + std::to_string(i), false);
         }
         QCOMPARE(f.model.count(), std::size_t{1000});
         QCOMPARE(f.model.rowCount(), 0);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(f.text(0, ListRows::kName), QStringLiteral("/d/999"));
 
         // Rows not yet announced leave the view's rows where they were.
-        f.model.addAtTop("/d/new", false);
+        f.model.addPath("/d/new", false);
         QCOMPARE(f.model.rowCount(), 1000);
         QCOMPARE(f.text(0, ListRows::kName), QStringLiteral("/d/999"));
         QCOMPARE(f.model.path(0).native(), std::string("/d/new"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
     void factsAreOneChangeOverTheTouchedRows() {
         Fixture f;
         for (int i = 0; i < 300; ++i) {
-            f.model.addAtTop("/d/" + std::to_string(i), false);
+            f.model.addPath("/d/" + std::to_string(i), false);
         }
         QCoreApplication::processEvents();
         QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(f.flags(), QList<bool>(remaining.size(), false));
         QCOMPARE(resets.count(), reset ? 1 : 0);
         for (const QString& name : all) {
-            QCOMPARE(f.model.contains(tolvane::platform::toUtf8(name)), remaining.contains(name));
+            QCOMPARE(f.model.containsPath(tolvane::platform::toUtf8(name)), remaining.contains(name));
         }
     }
 
@@ -280,14 +280,14 @@ private Q_SLOTS:
         Fixture f;
         f.add({QStringLiteral("/d/1"), QStringLiteral("/d/2")});
         f.model.setFacts(0, attr::kArchive, utc(2020, 1, 1));
-        f.model.addAtTop("/d/3", false);
+        f.model.addPath("/d/3", false);
         f.model.clear();
         QCOMPARE(f.model.rowCount(), 0);
         QCOMPARE(f.model.count(), std::size_t{0});
         QSignalSpy any(&f.model, &QAbstractItemModel::rowsInserted);
         QCoreApplication::processEvents();
         QCOMPARE(any.count(), 0);
-        QVERIFY(!f.model.contains("/d/3"));
+        QVERIFY(!f.model.containsPath("/d/3"));
     }
 
     void sortEachColumnBothWays_data() {
@@ -354,8 +354,8 @@ private Q_SLOTS:
     void sortWaitsForPendingRows() {
         Fixture f;
         f.add({QStringLiteral("/d/b")});
-        f.model.addAtTop("/d/c", false);
-        f.model.addAtTop("/d/a", false);
+        f.model.addPath("/d/c", false);
+        f.model.addPath("/d/a", false);
         f.model.setSortKey(ListRows::kName);
         f.model.setSorted(true);
         QCOMPARE(f.names(),

@@ -22,7 +22,7 @@ namespace {
 struct Fixture {
     explicit Fixture(int rows) {
         for (int i = rows; i-- > 0;) {
-            model.addAtTop("/d/" + std::to_string(i), false);
+            model.addPath("/d/" + std::to_string(i), false);
         }
         view.setWorkListModel(&model);
         view.resize(600, 400);
@@ -153,7 +153,7 @@ private Q_SLOTS:
     void rowsAddedLaterArriveSelected() {
         Fixture f(2);
         f.model.selectNone();
-        f.model.addAtTop("/d/new", false);
+        f.model.addPath("/d/new", false);
         QCoreApplication::processEvents();
         QCOMPARE(f.shown(), QList<bool>({true, false, false}));
     }
@@ -162,7 +162,7 @@ private Q_SLOTS:
         Fixture f(0);
         for (int batch = 0; batch < 20; ++batch) {
             for (int i = 0; i < 64; ++i)
-                f.model.addAtTop("/b/" + std::to_string(batch) + "/" + std::to_string(i), false);
+                f.model.addPath("/b/" + std::to_string(batch) + "/" + std::to_string(i), false);
             QCoreApplication::processEvents();
         }
         QTRY_COMPARE(f.model.rowCount(), 20 * 64);

@@ -6,6 +6,7 @@
 
 #include "platform/path.h"
 #include "platform/windows/windows_errors.h"
+#include "tests/support/path_access.h"
 #include "tests/support/temp_dir.h"
 
 namespace tolvane::platform::windows {
@@ -74,17 +75,19 @@ TEST(WindowsLongPath, EveryOperationReachesAPathBeyondTheClassicLimit) {
     ::CloseHandle(h);
 
     WindowsFileSystem fs;
-    const auto before = fs.readAttributes(file);
+    const auto before = tolvane::test::readAttributes(fs, file);
     ASSERT_TRUE(before.ok()) << before.failure().reason;
-    ASSERT_TRUE(fs.writeAttributes(file, attr::kHidden | attr::kArchive).ok());
-    EXPECT_EQ(fs.readAttributes(file).value() & attr::kChangeable, attr::kHidden | attr::kArchive);
-    ASSERT_TRUE(fs.writeLastWriteTime(file, {2002, 5, 7, 14, 5, 9}).ok());
-    EXPECT_TRUE(fs.readFacts(file).ok());
-    const auto listed = fs.listFolder(folder);
+    ASSERT_TRUE(tolvane::test::writeAttributes(fs, file, attr::kHidden | attr::kArchive).ok());
+    EXPECT_EQ(tolvane::test::readAttributes(fs, file).value() & attr::kChangeable,
+              attr::kHidden | attr::kArchive);
+    ASSERT_TRUE(tolvane::test::writeLastWriteTime(fs, file, {2002, 5, 7, 14, 5, 9}).ok());
+    EXPECT_TRUE(tolvane::test::readFacts(fs, file).ok());
+    const auto listed = tolvane::test::listFolder(fs, folder);
     ASSERT_TRUE(listed.ok()) << listed.failure().reason;
     ASSERT_EQ(listed.value().size(), 1u);
     EXPECT_EQ(listed.value()[0].name, Path(L"lang.txt"));
-    ASSERT_TRUE(fs.writeAttributes(file, attr::kArchive).ok());  // so that the folder can be removed
+    ASSERT_TRUE(
+        tolvane::test::writeAttributes(fs, file, attr::kArchive).ok());  // so that the folder can be removed
 }
 
 // ---- Times of a file that is held open --------------------------------------------------------
@@ -96,13 +99,13 @@ TEST(WindowsTime, AFileHeldOpenWithoutSharingStillGetsItsTime) {
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE) << ::GetLastError();
     WindowsFileSystem fs;
-    const Status status = fs.writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9});
-    const auto after = fs.readLastWriteTime(path);
+    const Status status = tolvane::test::writeLastWriteTime(fs, path, {2002, 5, 7, 14, 5, 9});
+    const auto after = tolvane::test::readLastWriteTime(fs, path);
     ::CloseHandle(holder);
     ASSERT_TRUE(status.ok()) << status.failure().reason;
-    const auto again = fs.writeLastWriteTime(path, {2002, 5, 7, 14, 5, 9});
+    const auto again = tolvane::test::writeLastWriteTime(fs, path, {2002, 5, 7, 14, 5, 9});
     ASSERT_TRUE(again.ok());
-    EXPECT_EQ(after.value(), fs.readLastWriteTime(path).value());
+    EXPECT_EQ(after.value(), tolvane::test::readLastWriteTime(fs, path).value());
 }
 
 // ---- Path identity ------------------------------------------------------------------------------

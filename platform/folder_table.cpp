@@ -1,0 +1,97 @@
+#include "platform/folder_table.h"
+
+#include <cassert>
+
+namespace tolvane::platform {
+
+namespace {
+
+const PathString kSeparator(1, Path::preferred_separator);
+
+// The hash of `text` followed by a separator, unless it ends in one.
+std::uint64_t prefixHashOf(std::uint64_t textHash, NameView text) {
+    if (!text.empty() && (text.back() == Path::value_type('/') || text.back() == Path::preferred_separator))
+        return textHash;
+    return identityHashAppend(textHash, kSeparator);
+}
+
+}  // namespace
+
+FolderId FolderTable::anchor(NameView path) {
+    const std::uint64_t hash = identityHashAppend(kIdentityHashSeed, path);
+    const FolderId found = find(hash, kNoFolder, path);
+    if (found != kNoFolder)
+        return found;
+    return add(hash, kNoFolder, path, prefixHashOf(hash, path));
+}
+
+FolderId FolderTable::child(FolderId parent, NameView name) {
+    assert(parent < m_nodes.size());
+    const std::uint64_t hash = identityHashAppend(m_nodes[parent].prefixHash, name);
+    const FolderId found = find(hash, parent, name);
+    if (found != kNoFolder)
+        return found;
+    return add(hash, parent, name, identityHashAppend(hash, kSeparator));
+}
+
+FolderId FolderTable::find(std::uint64_t hash, FolderId parent, NameView name) const {
+    const auto [first, last] = m_index.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const Node& node = m_nodes[it->second];
+        if (node.parent == parent && sameText(node.name, name))
+            return it->second;
+    }
+    return kNoFolder;
+}
+
+FolderId FolderTable::add(std::uint64_t hash, FolderId parent, NameView name, std::uint64_t prefixHash) {
+    assert(m_nodes.size() < kNoFolder);
+    const auto id = static_cast<FolderId>(m_nodes.size());
+    m_nodes.push_back(Node{parent, PathString(name), prefixHash});
+    m_index.emplace(hash, id);
+    return id;
+}
+
+PathString FolderTable::pathText(FolderId folder) const {
+    // Collected leaf first, then joined from the anchor down.
+    std::vector<FolderId> chain;
+    for (FolderId f = folder; f != kNoFolder; f = m_nodes[f].parent)
+        chain.push_back(f);
+    PathString text(m_nodes[chain.back()].name);
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        text = joinName(text, m_nodes[*it].name);
+    return text;
+}
+
+PathString FolderTable::entryPath(FolderId folder, NameView name) const {
+    return joinName(pathText(folder), name);
+}
+
+bool FolderTable::sameFolder(FolderId a, FolderId b) const {
+    while (a != b) {
+        const Node& x = m_nodes[a];
+        const Node& y = m_nodes[b];
+        if (x.prefixHash != y.prefixHash)
+            return false;
+        if (x.parent == kNoFolder || y.parent == kNoFolder)
+            return sameText(pathText(a), pathText(b));
+        if (!sameText(x.name, y.name))
+            return false;
+        a = x.parent;
+        b = y.parent;
+    }
+    return true;
+}
+
+bool FolderTable::sameEntry(FolderId a, NameView nameA, FolderId b, NameView nameB) const {
+    if (a == b)
+        return sameText(nameA, nameB);
+    return entryHash(a, nameA) == entryHash(b, nameB) && sameText(nameA, nameB) && sameFolder(a, b);
+}
+
+void FolderTable::clear() {
+    std::vector<Node>().swap(m_nodes);
+    m_index.clear();
+}
+
+}  // namespace tolvane::platform
