@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include "assist/help_links.h"
 #include "assist/info_form_holder.h"
@@ -95,6 +96,26 @@ constexpr std::array<FieldPlace, 6> kDateTime = {{
     {{3180, 660, 315, 285}, 2},
     {{3480, 660, 615, 285}, 4},
 }};
+
+// Whether a focus change moves between controls. Focus that goes to another
+// window or to a popup (the field's context menu) comes back to the same
+// field: the user has neither left the field nor entered it anew.
+bool movesBetweenControls(Qt::FocusReason reason) {
+    switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            return true;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+        case Qt::NoFocusReason:
+            break;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -380,13 +401,31 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         for (std::size_t index = 0; index < m_dateTime.size(); ++index) {
-            if (watched != m_dateTime.at(index))
+            QLineEdit* field = m_dateTime.at(index);
+            if (watched != field || !movesBetweenControls(reason))
                 continue;
-            if (event->type() == QEvent::FocusIn)
-                DateTime_GotFocus(static_cast<int>(index));
-            else
+            if (event->type() == QEvent::FocusIn) {
+                if (reason == Qt::MouseFocusReason) {
+                    // The click that brings the focus places the caret afterwards; select after it.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, field, index] {
+                            if (field->hasFocus())
+                                DateTime_GotFocus(static_cast<int>(index));
+                        },
+                        Qt::QueuedConnection);
+                } else {
+                    DateTime_GotFocus(static_cast<int>(index));
+                }
+            } else {
                 DateTime_LostFocus(static_cast<int>(index));
+                // A correction gave the field the focus back, selected and with
+                // its caret on: the line edit must not take this stale focus-out.
+                if (field->hasFocus())
+                    return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -420,9 +459,7 @@ void Form1::ClearAllSelectedItems() {
 }
 
 void Form1::DateTime_GotFocus(int index) {
-    // Deferred: the field's own focus handling would otherwise undo the selection.
-    QMetaObject::invokeMethod(
-        this, [this, index] { m_dateTimeLogic->GotFocus(index); }, Qt::QueuedConnection);
+    m_dateTimeLogic->GotFocus(index);
 }
 
 void Form1::ToolTipCheck_Click() {
@@ -435,10 +472,11 @@ void Form1::Image1_Click() {
 }
 
 void Form1::DateTime_LostFocus(int index) {
-    // Focus that leaves with the window (to a message box or another program)
-    // has not left the field.
-    if (!isActiveWindow())
+    // A correction sends the focus back to its field; the field the focus was
+    // heading for loses it again on the way, without the user having been there.
+    if (m_checkingDateTime)
         return;
+    const QScopedValueRollback<bool> checking(m_checkingDateTime, true);
     m_dateTimeLogic->LostFocus(index, *m_ui);
 }
 

@@ -119,6 +119,7 @@ private:
     std::unique_ptr<worklist::WorkList> m_workList;
     std::unique_ptr<changes::DateTimeFieldsLogic> m_dateTimeLogic;
     std::unique_ptr<assist::InfoFormHolder> m_infoForm;  // the About dialog, from the first "&Info" on
+    bool m_checkingDateTime = false;                     // a date or time field's check is running
 };
 
 }  // namespace tolvane::main_window

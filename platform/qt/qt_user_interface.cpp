@@ -1,6 +1,7 @@
 #include "platform/qt/qt_user_interface.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include "platform/qt/qt_text.h"
@@ -69,6 +70,20 @@ protected:
     }
 };
 
+// Keeps a question open until one of its buttons answers it: Escape and a
+// close request (the close box, Alt+F4) would otherwise count as "No".
+class AnswerByButtonOnly : public QObject {
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+    }
+};
+
 const QString& title() {
     static const QString kTitle = QStringLiteral("Tolvane");
     return kTitle;
@@ -94,6 +109,10 @@ bool QtUserInterface::askYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, title(), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
                     m_window);
     box.setDefaultButton(QMessageBox::Yes);
+    // No close box: the question has two answers, and closing is neither.
+    box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+    AnswerByButtonOnly answerByButtonOnly;
+    box.installEventFilter(&answerByButtonOnly);
     return runBox(box, m_busyDepth > 0) == QMessageBox::Yes;
 }
 

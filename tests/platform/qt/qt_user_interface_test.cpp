@@ -3,10 +3,14 @@
 #include <functional>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QWindow>
 
 using tolvane::platform::QtUserInterface;
 using tolvane::platform::UserInterface;
@@ -56,6 +60,30 @@ void answerNextBox(SeenBox& seen, QMessageBox::StandardButton answer, QWidget* w
     });
 }
 
+// Runs `act` on the modal box that the next call opens; gives up after a
+// while so that a missing box cannot hang the test.
+void onNextBox(std::function<void(QMessageBox&)> act, int triesLeft = 200) {
+    QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr)
+            act(*box);
+        else if (triesLeft > 0)
+            onNextBox(std::move(act), triesLeft - 1);
+    });
+}
+
+// What the user tried on a question before answering it by key.
+struct Attempts {
+    bool found = false;
+    bool closeBox = true;
+    bool openAfterEscape = false;
+    bool closeRefused = false;
+    bool openAfterClose = false;
+    QString yesText;
+    QString noText;
+    bool keyLeftItOpen = false;  // the key answered nothing: the test clicked "No" itself
+};
+
 Qt::CursorShape overrideShape() {
     return QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape()
                                                      : Qt::BitmapCursor;
@@ -67,6 +95,14 @@ class QtUserInterfaceTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        // The program loads Qt's German texts; the access keys J and N come from them.
+        auto* german = new QTranslator(qApp);
+        QVERIFY(german->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(german);
+    }
+
     void messages_data() {
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("expectedIcon");
@@ -119,6 +155,56 @@ private Q_SLOTS:
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+    }
+
+    void questionIsAnsweredOnlyByItsButtons_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Enter takes the default") << static_cast<int>(Qt::Key_Return) << true;
+        QTest::newRow("Enter on the keypad") << static_cast<int>(Qt::Key_Enter) << true;
+        QTest::newRow("J") << static_cast<int>(Qt::Key_J) << true;
+        QTest::newRow("N") << static_cast<int>(Qt::Key_N) << false;
+    }
+
+    // Escape and a close request leave the question open; `key` then answers it.
+    void questionIsAnsweredOnlyByItsButtons() {
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        QWidget window;
+        window.show();
+        QtUserInterface ui(&window);
+        Attempts seen;
+        onNextBox([&seen, key](QMessageBox& box) {
+            seen.found = true;
+            seen.closeBox = box.windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            seen.yesText = box.button(QMessageBox::Yes)->text();
+            seen.noText = box.button(QMessageBox::No)->text();
+            // Keys go where the user's keys go: to the box's focused button.
+            QWidget* keys = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+            QTest::keyClick(keys, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            seen.openAfterEscape = box.isVisible();
+            // The window system's close request, as the close box or Alt+F4 sends it.
+            seen.closeRefused = !box.windowHandle()->close();
+            QCoreApplication::processEvents();
+            seen.openAfterClose = box.isVisible();
+
+            QTest::keyClick(keys, static_cast<Qt::Key>(key));
+            QTimer::singleShot(3000, &box, [&seen, &box] {
+                seen.keyLeftItOpen = true;
+                box.button(QMessageBox::No)->click();
+            });
+        });
+        const bool answer = ui.askYesNo("Möchten Sie fortsetzen?");
+        QVERIFY(seen.found);
+        QVERIFY(!seen.closeBox);
+        QVERIFY(seen.openAfterEscape);
+        QVERIFY(seen.closeRefused);
+        QVERIFY(seen.openAfterClose);
+        QCOMPARE(seen.yesText, QStringLiteral("&Ja"));
+        QCOMPARE(seen.noText, QStringLiteral("&Nein"));
+        QVERIFY(!seen.keyLeftItOpen);
+        QCOMPARE(answer, yes);
     }
 
     void busyPointerNestsAndNeverUnderflows() {
