@@ -58,6 +58,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // Neighbours share their folder: the run goes the other way round than
     // the intake, and the pass keeps the folders it opened.
     const auto pass = m_fs.beginPass(m_rows.folders());
+    platform::FolderTextCache texts(m_rows.folders());
 
     Outcome outcome = Outcome::Finished;
     auto lastRepaint = std::chrono::steady_clock::now();
@@ -70,7 +71,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         }
         if (!m_rows.isSelected(row))
             continue;
-        const platform::Status status = applyEntry(*pass, row, plan);
+        const platform::Status status = applyEntry(*pass, texts, row, plan);
         if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
@@ -84,20 +85,14 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     return outcome;
 }
 
-platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, std::size_t row,
-                                      const ApplyPlan& plan) {
+platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts,
+                                      std::size_t row, const ApplyPlan& plan) {
     auto opened = pass.open(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
     if (!opened)
         return opened.failure();
     platform::OpenEntry& entry = *opened.value();
     const platform::AttributeWord before = entry.facts().attributes;
-    // Only the folder's text is built anew when the folder changes.
-    if (m_rows.folder(row) != m_hintFolder) {
-        m_hintFolder = m_rows.folder(row);
-        m_hintPrefix = kHintApplying + platform::displayText(
-                                           platform::NameView(m_rows.folders().entryPath(m_hintFolder, {})));
-    }
-    UserInfo(m_hintPrefix + platform::displayText(m_rows.name(row)));
+    UserInfo(kHintApplying + texts.displayPrefix(m_rows.folder(row)) + platform::displayText(m_rows.name(row)));
 
     // The time goes first and without clearing the flags: setting a time needs
     // no write access, and a failure between two steps would otherwise leave

@@ -5,6 +5,7 @@
 
 #include "changes/date_time_fields.h"
 #include "platform/file_system.h"
+#include "platform/folder_text.h"
 #include "platform/list_rows.h"
 #include "platform/user_interface.h"
 #include "worklist/worklist.h"
@@ -48,15 +49,14 @@ public:
 private:
     void UserInfo(const std::string& text);
     // Applies the plan to one entry; the first failure, if any.
-    platform::Status applyEntry(platform::FileSystemPass& pass, std::size_t row, const ApplyPlan& plan);
+    platform::Status applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts, std::size_t row,
+                                const ApplyPlan& plan);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;
     platform::ProgressBar& m_progress;
     platform::UserInterface& m_ui;
     platform::FileSystem& m_fs;
-    platform::FolderId m_hintFolder = platform::kNoFolder;
-    std::string m_hintPrefix;
 };
 
 // The failure question of the run for `path`, with the failure's reason and code.

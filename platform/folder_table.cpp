@@ -57,9 +57,18 @@ PathString FolderTable::pathText(FolderId folder) const {
     std::vector<FolderId> chain;
     for (FolderId f = folder; f != kNoFolder; f = m_nodes[f].parent)
         chain.push_back(f);
-    PathString text(m_nodes[chain.back()].name);
-    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
-        text = joinName(text, m_nodes[*it].name);
+    std::size_t length = 0;
+    for (const FolderId f : chain)
+        length += m_nodes[f].name.size() + 1;
+    PathString text;
+    text.reserve(length);
+    text = m_nodes[chain.back()].name;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+        // joinName's rule, appended in place: a deep folder's text is built once, not once per level.
+        if (text.empty() || (text.back() != Path::value_type('/') && text.back() != Path::preferred_separator))
+            text.push_back(Path::preferred_separator);
+        text.append(m_nodes[*it].name);
+    }
     return text;
 }
 

@@ -141,6 +141,7 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
 
     platform::FolderTable& folders = m_rows.folders();
     const auto pass = m_fs.beginPass(folders);
+    m_folderTexts.emplace(folders);
     const auto addFound = [this](FoundList& found) {
         for (std::size_t i = 0; i < found.size() && !m_stopRequested; ++i)
             AddToList(found[i].folder, found.name(found[i]), found[i].kind);
@@ -177,6 +178,7 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
         addFound(m_foundFolders);
     }
 
+    m_folderTexts.reset();
     m_progress.setValue(0);
     m_intakeRunning = false;
     if (m_stopRequested) {
@@ -203,11 +205,9 @@ void WorkList::noteLeftOut(platform::Path path, const platform::Failure& failure
 }
 
 std::string WorkList::fillingText(platform::FolderId folder, platform::NameView name) {
-    if (folder != m_textFolder) {
-        m_textFolder = folder;
-        m_textPrefix = platform::displayText(platform::NameView(m_rows.folders().entryPath(folder, {})));
-    }
-    return kFilling + m_textPrefix + platform::displayText(name);
+    if (!m_folderTexts)
+        return kFilling + platform::displayText(m_rows.folders().entryPath(folder, name));
+    return kFilling + m_folderTexts->displayPrefix(folder) + platform::displayText(name);
 }
 
 void WorkList::AddToList(platform::FolderId folder, platform::NameView name, platform::EntryKind kind) {

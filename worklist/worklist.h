@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/folder_text.h"
 #include "platform/list_rows.h"
 #include "platform/user_interface.h"
 
@@ -135,7 +136,7 @@ public:
 
 private:
     void noteLeftOut(platform::Path path, const platform::Failure& failure);
-    // The status text for a new row, with the folder's text kept from the row before.
+    // The status text for a new row.
     std::string fillingText(platform::FolderId folder, platform::NameView name);
 
     platform::ListRows& m_rows;
@@ -153,8 +154,7 @@ private:
     FoundList m_foundFolders;
     std::vector<LeftOut> m_leftOut;
     std::size_t m_leftOutCount = 0;
-    platform::FolderId m_textFolder = platform::kNoFolder;
-    std::string m_textPrefix;
+    std::optional<platform::FolderTextCache> m_folderTexts;  // for the intake running
 };
 
 }  // namespace tolvane::worklist

@@ -64,15 +64,25 @@ std::string displayText(NameView in) {
     out.reserve(in.size());
     std::size_t pos = 0;
     while (pos < in.size()) {
+        // Valid text is copied a whole run at a time, not a character at a time.
+        std::size_t end = pos;
         std::size_t bad = 0;
-        const std::size_t len = sequenceLength(in.substr(pos), bad);
-        if (len > 0) {
-            out.append(in.substr(pos, len));
-            pos += len;
-        } else {
-            out.append(kReplacement);
-            pos += bad;
+        while (end < in.size()) {
+            if (static_cast<unsigned char>(in[end]) < 0x80) {
+                ++end;
+                continue;
+            }
+            const std::size_t len = sequenceLength(in.substr(end), bad);
+            if (len == 0)
+                break;
+            end += len;
         }
+        out.append(in.substr(pos, end - pos));
+        if (end < in.size()) {
+            out.append(kReplacement);
+            end += bad;
+        }
+        pos = end;
     }
     return out;
 }

@@ -70,7 +70,7 @@ private:
     void open(const LocalDateTime& now) {
         m_services.clock.set(now);
         m_window = tolvane::test::showForm1(m_services.services());
-        m_window->rows().addAtTop(m_dir.makeFile("f.txt"), false);
+        m_window->rows().addPath(m_dir.makeFile("f.txt"), false);
         m_window->rows().setSelected(0, true);
         control<QCheckBox>(*m_window, QStringLiteral("TouchChk"))->setChecked(true);
         m_window->ChkSituation();

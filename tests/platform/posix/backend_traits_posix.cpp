@@ -16,17 +16,6 @@ namespace tolvane::test::backend {
 
 namespace {
 
-// With TOLVANE_TEST_OLD_KERNEL set, the whole run takes the way a kernel
-// without fchmodat2 and getxattrat (Debian 12's own) leaves: /proc/self/fd.
-class OldKernel : public testing::Environment {
-public:
-    void SetUp() override {
-        if (std::getenv("TOLVANE_TEST_OLD_KERNEL") != nullptr)
-            platform::posix::EntryCalls::assumeOldKernel();
-    }
-};
-[[maybe_unused]] testing::Environment* const kOldKernel = testing::AddGlobalTestEnvironment(new OldKernel);
-
 std::int64_t ticks(const struct statx_timestamp& t) {
     return t.tv_sec * std::int64_t{10'000'000} + t.tv_nsec / 100;
 }
