@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(OnDisk, DosAttribFixtures, testing::ValuesIn(kFixtures)
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DosAttrib, V4BlobGivesAttribAndCreateTimeNotItime) {
-    // valid_flags ATTRIB|CREATE_TIME|ITIME, attrib 0x21, itime 1, create_time 2.
+    // valid_flags ATTRIB|CREATE_TIME|HEX_ITIME, attrib 0x21, itime 1, create_time 2.
     const std::string v4 = fromHex(
         "0000040004000000"
         "51000000"
@@ -186,6 +187,14 @@ TEST(DosAttrib, ReadsLeadingZerosAndValuesUpToSambasLimit) {
 
 // ---- Writing flags into a stored value ----
 
+// Runs while the case table below is built, before any test: a wrong name throws.
+std::string fixtureBytes(std::string_view name) {
+    for (const Fixture& fixture : kFixtures)
+        if (name == fixture.name)
+            return fromHex(fixture.hex);
+    throw std::logic_error("no fixture " + std::string(name));
+}
+
 using Kind = DosAttribEdit::Kind;
 
 DosAttribEdit write(std::string_view hex) {
@@ -195,19 +204,20 @@ const DosAttribEdit kUnchanged{Kind::Unchanged, {}};
 const DosAttribEdit kRemove{Kind::Remove, {}};
 
 // Recognisable field values for the made blobs.
-#define EA_SIZE "40000000"
-#define SIZE "0500000000000000"
-#define ALLOC "0010000000000000"
-#define ITIME "1112131415161718"
-#define CTIME "2122232425262728"
-#define CHTIME "0102030405060708"
-#define Z4 "00000000"
-#define Z8 "0000000000000000"
-#define V5_CTIME "6cf97895958add01"
+#define HEX_EA_SIZE "40000000"
+#define HEX_SIZE "0500000000000000"
+#define HEX_ALLOC "0010000000000000"
+#define HEX_ITIME "1112131415161718"
+#define HEX_CTIME "2122232425262728"
+#define HEX_CHTIME "0102030405060708"
+#define HEX_Z4 "00000000"
+#define HEX_Z8 "0000000000000000"
+#define HEX_V5_CTIME "6cf97895958add01"
 
 // v1 with a text of 3 characters, its fields, and `trailing` bytes of 0xab.
 std::string v1WithTrailing(std::size_t trailing) {
-    return fromHex("30783600 0100 0100 06000000" Z4 Z8 Z8 Z8 Z8) + std::string(trailing, '\xab');
+    return fromHex("30783600 0100 0100 06000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8) +
+           std::string(trailing, '\xab');
 }
 
 struct EditCase {
@@ -222,96 +232,114 @@ const EditCase kEdits[] = {
     // Nothing stored: a fresh v3 blob, folders with their bit.
     {"absent_nothing_to_set", std::nullopt, 0, false, kUnchanged},
     {"absent_file", std::nullopt, 0x21, false,
-     write("3078323100 00 0300 0300 0000 01000000 21000000" Z4 Z8 Z8 Z8 Z8)},
+     write("3078323100 00 0300 0300 0000 01000000 21000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
     {"absent_folder", std::nullopt, 0x2, true,
-     write("3078313200 00 0300 0300 0000 01000000 12000000" Z4 Z8 Z8 Z8 Z8)},
+     write("3078313200 00 0300 0300 0000 01000000 12000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
     {"absent_folder_nothing_to_set", std::nullopt, 0, true, kUnchanged},
 
     // Hex texts become v3; bits other than the four are kept.
     {"wine_text_add_archive", fromHex("307836"), 0x26, false,
-     write("3078323600 00 0300 0300 0000 01000000 26000000" Z4 Z8 Z8 Z8 Z8)},
+     write("3078323600 00 0300 0300 0000 01000000 26000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
     {"wine_text_same", fromHex("307836"), 0x6, false, kUnchanged},
     {"wine_text_other_bits_ignored", fromHex("307836"), 0x6 | attr::kDirectory | attr::kCompressed, false,
      kUnchanged},
     {"text_with_nul_cleared", fromHex("3078323700"), 0, false, kRemove},
     {"text_folder_bit_left", "0x16", 0, true, kRemove},
     {"text_normal_bit_kept", "0x86", 0, false,
-     write("3078383000 00 0300 0300 0000 01000000 80000000" Z4 Z8 Z8 Z8 Z8)},
+     write("3078383000 00 0300 0300 0000 01000000 80000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
     {"text_leading_zeros", "0x000000026", 0x27, false,
-     write("3078323700 00 0300 0300 0000 01000000 27000000" Z4 Z8 Z8 Z8 Z8)},
+     write("3078323700 00 0300 0300 0000 01000000 27000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
 
     // v1 becomes v3; its non-zero fields count as valid.
-    {"v1_cleared", fromHex(kFixtures[7].hex), 0, false, kRemove},
-    {"v1_add_read_only", fromHex(kFixtures[7].hex), 0x27, false,
-     write("3078323700 00 0300 0300 0000 01000000 27000000" Z4 Z8 Z8 Z8 Z8)},
-    {"v1_times_kept", fromHex("3078323600 00 0100 0100 0000 26000000" Z4 SIZE ALLOC CTIME CHTIME), 0x27,
-     false, write("3078323700 00 0300 0300 0000 3d000000 27000000" Z4 SIZE ALLOC CTIME CHTIME)},
+    {"v1_cleared", fixtureBytes("v1_hsa"), 0, false, kRemove},
+    {"v1_add_read_only", fixtureBytes("v1_hsa"), 0x27, false,
+     write("3078323700 00 0300 0300 0000 01000000 27000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
+    {"v1_times_kept",
+     fromHex("3078323600 00 0100 0100 0000 26000000" HEX_Z4 HEX_SIZE HEX_ALLOC HEX_CTIME HEX_CHTIME), 0x27,
+     false,
+     write("3078323700 00 0300 0300 0000 3d000000 27000000" HEX_Z4 HEX_SIZE HEX_ALLOC HEX_CTIME HEX_CHTIME)},
     {"v1_times_kept_when_cleared",
-     fromHex("3078323600 00 0100 0100 0000 26000000" EA_SIZE Z8 Z8 CTIME CHTIME), 0, false,
-     write("30783000 0300 0300 33000000 00000000" EA_SIZE Z8 Z8 CTIME CHTIME)},
+     fromHex("3078323600 00 0100 0100 0000 26000000" HEX_EA_SIZE HEX_Z8 HEX_Z8 HEX_CTIME HEX_CHTIME), 0,
+     false, write("30783000 0300 0300 33000000 00000000" HEX_EA_SIZE HEX_Z8 HEX_Z8 HEX_CTIME HEX_CHTIME)},
     {"v1_trailing_kept_as_v1", v1WithTrailing(1), 0x2, false,
-     write("30783200 0100 0100 02000000" Z4 Z8 Z8 Z8 Z8 "ab")},
+     write("30783200 0100 0100 02000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "ab")},
 
     // v3 keeps every field and valid flag.
     {"v3_every_field",
-     fromHex("3078323000 00 0300 0300 0000 3f000000 20000000" EA_SIZE SIZE ALLOC CTIME CHTIME), 0x22, false,
-     write("3078323200 00 0300 0300 0000 3f000000 22000000" EA_SIZE SIZE ALLOC CTIME CHTIME)},
+     fromHex("3078323000 00 0300 0300 0000 3f000000 20000000" HEX_EA_SIZE HEX_SIZE HEX_ALLOC HEX_CTIME
+                 HEX_CHTIME),
+     0x22, false,
+     write("3078323200 00 0300 0300 0000 3f000000 22000000" HEX_EA_SIZE HEX_SIZE HEX_ALLOC HEX_CTIME
+               HEX_CHTIME)},
     {"v3_every_field_cleared",
-     fromHex("3078323000 00 0300 0300 0000 3f000000 20000000" EA_SIZE SIZE ALLOC CTIME CHTIME), 0, false,
-     write("30783000 0300 0300 3f000000 00000000" EA_SIZE SIZE ALLOC CTIME CHTIME)},
-    {"v3_hs_cleared", fromHex(kFixtures[6].hex), 0, false, kRemove},
-    {"v3_create_time_cleared", fromHex(kFixtures[5].hex), 0, false,
-     write("30783000 0300 0300 11000000 00000000" Z4 Z8 Z8 "000000000000d001" Z8)},
-    {"v3_invalid_field_bytes_kept", fromHex("30783200 0300 0300 01000000 02000000" Z4 Z8 Z8 CTIME Z8), 0,
-     false, write("30783000 0300 0300 01000000 00000000" Z4 Z8 Z8 CTIME Z8)},
-    {"v3_trailing_text_grows", fromHex("30783600 0300 0300 01000000 06000000" Z4 Z8 Z8 Z8 Z8 "abcd"), 0x26,
-     false, write("3078323600 00 0300 0300 0000 01000000 26000000" Z4 Z8 Z8 Z8 Z8 "abcd")},
-    {"v3_trailing_cleared_in_place", fromHex("30783600 0300 0300 01000000 06000000" Z4 Z8 Z8 Z8 Z8 "abcd"), 0,
-     false, write("30783000 0300 0300 01000000 00000000" Z4 Z8 Z8 Z8 Z8 "abcd")},
-    {"v3_unknown_valid_flag", fromHex("3078323000 00 0300 0300 0000 41000000 20000000" Z4 Z8 Z8 Z8 Z8), 0x21,
-     false, write("3078323100 00 0300 0300 0000 41000000 21000000" Z4 Z8 Z8 Z8 Z8)},
+     fromHex("3078323000 00 0300 0300 0000 3f000000 20000000" HEX_EA_SIZE HEX_SIZE HEX_ALLOC HEX_CTIME
+                 HEX_CHTIME),
+     0, false,
+     write("30783000 0300 0300 3f000000 00000000" HEX_EA_SIZE HEX_SIZE HEX_ALLOC HEX_CTIME HEX_CHTIME)},
+    {"v3_hs_cleared", fixtureBytes("v3_hs"), 0, false, kRemove},
+    {"v3_create_time_cleared", fixtureBytes("v3_rha_create_time"), 0, false,
+     write("30783000 0300 0300 11000000 00000000" HEX_Z4 HEX_Z8 HEX_Z8 "000000000000d001" HEX_Z8)},
+    {"v3_invalid_field_bytes_kept",
+     fromHex("30783200 0300 0300 01000000 02000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_CTIME HEX_Z8), 0, false,
+     write("30783000 0300 0300 01000000 00000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_CTIME HEX_Z8)},
+    {"v3_trailing_text_grows",
+     fromHex("30783600 0300 0300 01000000 06000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "abcd"), 0x26, false,
+     write("3078323600 00 0300 0300 0000 01000000 26000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "abcd")},
+    {"v3_trailing_cleared_in_place",
+     fromHex("30783600 0300 0300 01000000 06000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "abcd"), 0, false,
+     write("30783000 0300 0300 01000000 00000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "abcd")},
+    {"v3_empty_text_filled",
+     fromHex("0000 0300 0300 0000 00000000 00000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "ab"), 0x2, false,
+     write("30783200 0300 0300 01000000 02000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8 "ab")},
+    {"v3_unknown_valid_flag",
+     fromHex("3078323000 00 0300 0300 0000 41000000 20000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8), 0x21,
+     false, write("3078323100 00 0300 0300 0000 41000000 21000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8)},
 
     // v4 keeps its version and every byte but the word.
-    {"v4_itime_kept", fromHex("0000 0400 0400 0000 51000000 21000000" ITIME CTIME), 0x23, false,
-     write("0000 0400 0400 0000 51000000 23000000" ITIME CTIME)},
-    {"v4_itime_kept_when_cleared", fromHex("0000 0400 0400 0000 51000000 21000000" ITIME CTIME), 0, false,
-     write("0000 0400 0400 0000 51000000 00000000" ITIME CTIME)},
-    {"v4_word_not_valid", fromHex("0000 0400 0400 0000 50000000 27000000" ITIME CTIME), 0x1, false,
-     write("0000 0400 0400 0000 51000000 01000000" ITIME CTIME)},
-    {"v4_word_not_valid_nothing_to_set", fromHex("0000 0400 0400 0000 50000000 27000000" ITIME CTIME), 0,
-     false, kUnchanged},
-    {"v4_filled_text_kept_true", fromHex("3078323100 00 0400 0400 0000 51000000 21000000" ITIME CTIME), 0x1,
-     false, write("30783100 0400 0400 51000000 01000000" ITIME CTIME)},
+    {"v4_itime_kept", fromHex("0000 0400 0400 0000 51000000 21000000" HEX_ITIME HEX_CTIME), 0x23, false,
+     write("0000 0400 0400 0000 51000000 23000000" HEX_ITIME HEX_CTIME)},
+    {"v4_itime_kept_when_cleared", fromHex("0000 0400 0400 0000 51000000 21000000" HEX_ITIME HEX_CTIME), 0,
+     false, write("0000 0400 0400 0000 51000000 00000000" HEX_ITIME HEX_CTIME)},
+    {"v4_itime_not_valid_kept", fromHex("0000 0400 0400 0000 01000000 02000000" HEX_ITIME HEX_Z8), 0, false,
+     write("0000 0400 0400 0000 01000000 00000000" HEX_ITIME HEX_Z8)},
+    {"v4_word_not_valid", fromHex("0000 0400 0400 0000 50000000 27000000" HEX_ITIME HEX_CTIME), 0x1, false,
+     write("0000 0400 0400 0000 51000000 01000000" HEX_ITIME HEX_CTIME)},
+    {"v4_word_not_valid_nothing_to_set", fromHex("0000 0400 0400 0000 50000000 27000000" HEX_ITIME HEX_CTIME),
+     0, false, kUnchanged},
+    {"v4_filled_text_kept_true",
+     fromHex("3078323100 00 0400 0400 0000 51000000 21000000" HEX_ITIME HEX_CTIME), 0x1, false,
+     write("30783100 0400 0400 51000000 01000000" HEX_ITIME HEX_CTIME)},
 
     // v5: into v3 when v3 holds it all, else kept byte for byte.
-    {"v5_into_v3", fromHex(kFixtures[3].hex), 0x27, false,
-     write("3078323700 00 0300 0300 0000 11000000 27000000" Z4 Z8 Z8 V5_CTIME Z8)},
-    {"v5_same", fromHex(kFixtures[2].hex), 0x27, false, kUnchanged},
-    {"v5_folder_cleared", fromHex(kFixtures[4].hex), 0, true,
-     write("3078313000 00 0300 0300 0000 11000000 10000000" Z4 Z8 Z8 "bf2f7a95958add01" Z8)},
-    {"v5_word_not_valid_file", fromHex("0000 0500 0500 0000 00000000 27000000" V5_CTIME), 0x2, false,
-     write("30783200 0300 0300 01000000 02000000" Z4 Z8 Z8 V5_CTIME Z8)},
-    {"v5_word_not_valid_folder", fromHex("0000 0500 0500 0000 00000000 27000000" V5_CTIME), 0x2, true,
-     write("3078313200 00 0300 0300 0000 01000000 12000000" Z4 Z8 Z8 V5_CTIME Z8)},
-    {"v5_unknown_flag_and_trailing", fromHex("0000 0500 0500 0000 11010000 06000000" V5_CTIME "deadbeef"),
-     0x7, false, write("0000 0500 0500 0000 11010000 07000000" V5_CTIME "deadbeef")},
-    {"v5_trailing_cleared", fromHex("0000 0500 0500 0000 01000000 06000000" Z8 "00"), 0, false,
-     write("0000 0500 0500 0000 01000000 00000000" Z8 "00")},
-    {"v5_valid_flag_without_field", fromHex("0000 0500 0500 0000 03000000 06000000" V5_CTIME), 0x2, false,
-     write("0000 0500 0500 0000 03000000 02000000" V5_CTIME)},
+    {"v5_into_v3", fixtureBytes("samba_v5_file_hs"), 0x27, false,
+     write("3078323700 00 0300 0300 0000 11000000 27000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_V5_CTIME HEX_Z8)},
+    {"v5_same", fixtureBytes("samba_v5_file_rhsa"), 0x27, false, kUnchanged},
+    {"v5_folder_cleared", fixtureBytes("samba_v5_folder_h"), 0, true,
+     write("3078313000 00 0300 0300 0000 11000000 10000000" HEX_Z4 HEX_Z8 HEX_Z8 "bf2f7a95958add01" HEX_Z8)},
+    {"v5_word_not_valid_file", fromHex("0000 0500 0500 0000 00000000 27000000" HEX_V5_CTIME), 0x2, false,
+     write("30783200 0300 0300 01000000 02000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_V5_CTIME HEX_Z8)},
+    {"v5_word_not_valid_folder", fromHex("0000 0500 0500 0000 00000000 27000000" HEX_V5_CTIME), 0x2, true,
+     write("3078313200 00 0300 0300 0000 01000000 12000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_V5_CTIME HEX_Z8)},
+    {"v5_unknown_flag_and_trailing", fromHex("0000 0500 0500 0000 11010000 06000000" HEX_V5_CTIME "deadbeef"),
+     0x7, false, write("0000 0500 0500 0000 11010000 07000000" HEX_V5_CTIME "deadbeef")},
+    {"v5_trailing_cleared", fromHex("0000 0500 0500 0000 01000000 06000000" HEX_Z8 "00"), 0, false,
+     write("0000 0500 0500 0000 01000000 00000000" HEX_Z8 "00")},
+    {"v5_valid_flag_without_field", fromHex("0000 0500 0500 0000 03000000 06000000" HEX_V5_CTIME), 0x2, false,
+     write("0000 0500 0500 0000 03000000 02000000" HEX_V5_CTIME)},
 
     // A text that would push the value past Samba's 256 bytes is left out.
     {"text_growth_past_limit",
      v1WithTrailing(208),
      0x26,
      false,
-     {Kind::Write, fromHex("0000 0100 0100 0000 26000000" Z4 Z8 Z8 Z8 Z8) + std::string(208, '\xab')}},
+     {Kind::Write,
+      fromHex("0000 0100 0100 0000 26000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8) + std::string(208, '\xab')}},
     {"text_growth_within_limit",
      v1WithTrailing(204),
      0x26,
      false,
-     {Kind::Write,
-      fromHex("3078323600 00 0100 0100 0000 26000000" Z4 Z8 Z8 Z8 Z8) + std::string(204, '\xab')}},
+     {Kind::Write, fromHex("3078323600 00 0100 0100 0000 26000000" HEX_Z4 HEX_Z8 HEX_Z8 HEX_Z8 HEX_Z8) +
+                       std::string(204, '\xab')}},
 };
 
 std::string hexOf(std::string_view bytes) {
