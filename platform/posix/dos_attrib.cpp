@@ -200,7 +200,7 @@ std::string encodeV3(const Fields& f) {
 }
 
 // A v3 blob can say all the value says: no bytes after the fields, no valid
-// flag without a v3 field behind it. A v4 blob is kept for its itime.
+// flag without a v3 field behind it. A v4 blob keeps its version for its itime.
 bool v3Holds(const Decoded& d) {
     if (d.trailing != 0)
         return false;
@@ -253,8 +253,9 @@ std::string patchBlob(std::string_view stored, const Decoded& d, AttributeWord a
         out.replace(0, text.size(), text);
     } else {
         out = relay(stored, d, text);
-        // A longer text can push the value past what Samba reads. Such a value
-        // is longer than Wine reads too, so no reader of the text is left.
+        // A longer text can push the value past the 256 bytes Samba reads. Such
+        // a value is far past the 64 bytes Wine reads, and Samba ignores a blob's
+        // text, so leaving the text out loses nothing anyone sees.
         if (out.size() > kMaxValueSize)
             out = relay(stored, d, std::string());
         infoPos = out.size() - (stored.size() - d.infoPos);
