@@ -92,7 +92,8 @@ platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, platform::
         return opened.failure();
     platform::OpenEntry& entry = *opened.value();
     const platform::AttributeWord before = entry.facts().attributes;
-    UserInfo(kHintApplying + texts.displayPrefix(m_rows.folder(row)) + platform::displayText(m_rows.name(row)));
+    UserInfo(kHintApplying + texts.displayPrefix(m_rows.folder(row)) +
+             platform::displayText(m_rows.name(row)));
 
     // The time goes first and without clearing the flags: setting a time needs
     // no write access, and a failure between two steps would otherwise leave

@@ -49,8 +49,8 @@ public:
 private:
     void UserInfo(const std::string& text);
     // Applies the plan to one entry; the first failure, if any.
-    platform::Status applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts, std::size_t row,
-                                const ApplyPlan& plan);
+    platform::Status applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts,
+                                std::size_t row, const ApplyPlan& plan);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;

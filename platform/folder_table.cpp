@@ -65,7 +65,8 @@ PathString FolderTable::pathText(FolderId folder) const {
     text = m_nodes[chain.back()].name;
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
         // joinName's rule, appended in place: a deep folder's text is built once, not once per level.
-        if (text.empty() || (text.back() != Path::value_type('/') && text.back() != Path::preferred_separator))
+        if (text.empty() ||
+            (text.back() != Path::value_type('/') && text.back() != Path::preferred_separator))
             text.push_back(Path::preferred_separator);
         text.append(m_nodes[*it].name);
     }

@@ -23,9 +23,9 @@ public:
 
 private:
     const FolderTable& m_folders;
-    std::string m_text;                   // the last folder's prefix
-    std::vector<FolderId> m_chain;        // from its anchor down to it
-    std::vector<std::size_t> m_lengths;   // m_text's length after each of m_chain
+    std::string m_text;                                 // the last folder's prefix
+    std::vector<FolderId> m_chain;                      // from its anchor down to it
+    std::vector<std::size_t> m_lengths;                 // m_text's length after each of m_chain
     std::unordered_map<FolderId, std::size_t> m_place;  // index in m_chain
 };
 
