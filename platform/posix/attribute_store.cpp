@@ -36,8 +36,8 @@ AttributeWord shownFlags(AttributeWord stored, mode_t mode, bool dotName) {
 
 Result<std::optional<std::string>> readXattr(const EntryRef& entry, const char* attribute) {
     const auto get = [&](char* buffer, std::size_t size) {
-        return entry.entryFd >= 0
-                   ? entry.calls.getXattr(entry.entryFd, attribute, buffer, size)
+        return entry.handle.fd >= 0
+                   ? entry.calls.getXattr(entry.handle, attribute, buffer, size)
                    : entry.calls.getXattrAt(entry.folderFd, entry.name, attribute, buffer, size);
     };
     // The flags' values are small: one call answers nearly always.

@@ -17,7 +17,7 @@ struct EntryRef {
     EntryCalls& calls;
     int folderFd = -1;
     const char* name = nullptr;  // NUL-terminated, in the folder
-    int entryFd = -1;            // -1 until opened for changes
+    EntryHandle handle;          // fd -1 until opened for changes
     const struct stat& st;       // as the entry was found
 };
 
@@ -41,7 +41,7 @@ public:
 
     // Makes the entry's four flags `target` (other stored bits stay as
     // `before` had them) and reads them back: what the file system does not
-    // keep is a failure. Needs entry.entryFd. On a failure everything this
+    // keep is a failure. Needs entry.handle. On a failure everything this
     // call changed is put back, as far as the file system lets; on success
     // the result is what is stored now and `mode` the entry's mode now.
     virtual Result<Stored> change(const EntryRef& entry, const Stored& before, AttributeWord target,

@@ -34,7 +34,7 @@ protected:
     int writeWord(const EntryRef& entry, AttributeWord word) const override {
         // cifs takes 0 as "leave unchanged"; NORMAL is how no flag at all is said.
         word &= ~attr::kNormal;
-        return entry.calls.setXattr(entry.entryFd, kName, hostEndian32(word != 0 ? word : attr::kNormal));
+        return entry.calls.setXattr(entry.handle, kName, hostEndian32(word != 0 ? word : attr::kNormal));
     }
 };
 

@@ -59,27 +59,27 @@ public:
         const auto undo = [&] {
             if (xattrChanged) {
                 if (before.raw)
-                    entry.calls.setXattr(entry.entryFd, kName, *before.raw);
+                    entry.calls.setXattr(entry.handle, kName, *before.raw);
                 else
-                    entry.calls.removeXattr(entry.entryFd, kName);
+                    entry.calls.removeXattr(entry.handle, kName);
             }
             if (now != original)
-                entry.calls.changeMode(entry.entryFd, original);
+                entry.calls.changeMode(entry.handle, original);
         };
 
         // The owner of a write-protected entry may change its xattrs only
         // after making it writable again.
         if (needXattr && !(original & S_IWUSR)) {
-            if (const int error = entry.calls.changeMode(entry.entryFd, original | S_IWUSR))
+            if (const int error = entry.calls.changeMode(entry.handle, original | S_IWUSR))
                 return failureFromErrno(error);
             now = original | S_IWUSR;
         }
         if (needXattr) {
             int error = 0;
             if (edit.kind == DosAttribEdit::Kind::Write) {
-                error = entry.calls.setXattr(entry.entryFd, kName, edit.value);
+                error = entry.calls.setXattr(entry.handle, kName, edit.value);
             } else {
-                error = entry.calls.removeXattr(entry.entryFd, kName);
+                error = entry.calls.removeXattr(entry.handle, kName);
                 if (error == ENODATA)
                     error = 0;
             }
@@ -90,7 +90,7 @@ public:
             xattrChanged = true;
         }
         if (finalMode != now) {
-            if (const int error = entry.calls.changeMode(entry.entryFd, finalMode)) {
+            if (const int error = entry.calls.changeMode(entry.handle, finalMode)) {
                 undo();
                 return failureFromErrno(error);
             }

@@ -69,20 +69,30 @@ ssize_t EntryCalls::getXattrAt(int folderFd, const char* name, const char* attri
     return orErrno(::lgetxattr(procPath(folderFd, name).c_str(), attribute, buffer, size));
 }
 
-ssize_t EntryCalls::getXattr(int entryFd, const char* attribute, char* buffer, std::size_t size) const {
+ssize_t EntryCalls::getXattr(EntryHandle entry, const char* attribute, char* buffer, std::size_t size) const {
+    if (!entry.pathOnly)
+        return orErrno(::fgetxattr(entry.fd, attribute, buffer, size));
     // getxattrat refuses O_PATH handles, so this is the way on every kernel.
-    return orErrno(::getxattr(procPath(entryFd).c_str(), attribute, buffer, size));
+    return orErrno(::getxattr(procPath(entry.fd).c_str(), attribute, buffer, size));
 }
 
-int EntryCalls::setXattr(int entryFd, const char* attribute, const std::string& value) {
-    return ::setxattr(procPath(entryFd).c_str(), attribute, value.data(), value.size(), 0) == 0 ? 0 : errno;
+int EntryCalls::setXattr(EntryHandle entry, const char* attribute, const std::string& value) {
+    const int done = entry.pathOnly
+                         ? ::setxattr(procPath(entry.fd).c_str(), attribute, value.data(), value.size(), 0)
+                         : ::fsetxattr(entry.fd, attribute, value.data(), value.size(), 0);
+    return done == 0 ? 0 : errno;
 }
 
-int EntryCalls::removeXattr(int entryFd, const char* attribute) {
-    return ::removexattr(procPath(entryFd).c_str(), attribute) == 0 ? 0 : errno;
+int EntryCalls::removeXattr(EntryHandle entry, const char* attribute) {
+    const int done = entry.pathOnly ? ::removexattr(procPath(entry.fd).c_str(), attribute)
+                                    : ::fremovexattr(entry.fd, attribute);
+    return done == 0 ? 0 : errno;
 }
 
-int EntryCalls::changeMode(int entryFd, mode_t mode) {
+int EntryCalls::changeMode(EntryHandle entry, mode_t mode) {
+    if (!entry.pathOnly)
+        return ::fchmod(entry.fd, mode) == 0 ? 0 : errno;
+    const int entryFd = entry.fd;
     if (g_haveFchmodat2.load(std::memory_order_relaxed)) {
         const long done = ::syscall(kSysFchmodat2, entryFd, "", mode, AT_EMPTY_PATH);
         if (done == 0 || errno != ENOSYS)
@@ -96,8 +106,8 @@ int EntryCalls::setFatAttributes(int fd, std::uint32_t attributes) {
     return ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
 }
 
-int EntryCalls::reopenForReading(int entryFd) const {
-    const int fd = ::open(procPath(entryFd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int EntryCalls::reopenForReading(int pathFd) const {
+    const int fd = ::open(procPath(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
 }
 

@@ -7,6 +7,14 @@
 
 namespace tolvane::platform::posix {
 
+// An entry's own handle: opened for reading where that is allowed (the
+// cheapest handle to work through), else with O_PATH. Never for writing,
+// never through a link.
+struct EntryHandle {
+    int fd = -1;
+    bool pathOnly = true;  // O_PATH: calls go through /proc/self/fd where no *at call takes it
+};
+
 // The system calls that reach an entry through handles, never by a path that
 // is looked up from the root and never through a link: relative to the
 // handle of the entry's folder, or on the entry's own O_PATH handle. Where
@@ -28,18 +36,18 @@ public:
     // final link is not followed.
     ssize_t getXattrAt(int folderFd, const char* name, const char* attribute, char* buffer,
                        std::size_t size) const;
-    // The value of xattr `attribute` of the entry of the O_PATH handle `entryFd`.
-    ssize_t getXattr(int entryFd, const char* attribute, char* buffer, std::size_t size) const;
+    // The value of xattr `attribute` of the entry of `entry`.
+    ssize_t getXattr(EntryHandle entry, const char* attribute, char* buffer, std::size_t size) const;
 
-    virtual int setXattr(int entryFd, const char* attribute, const std::string& value);
-    virtual int removeXattr(int entryFd, const char* attribute);
-    virtual int changeMode(int entryFd, mode_t mode);
+    virtual int setXattr(EntryHandle entry, const char* attribute, const std::string& value);
+    virtual int removeXattr(EntryHandle entry, const char* attribute);
+    virtual int changeMode(EntryHandle entry, mode_t mode);
     // On a descriptor opened for reading (the FAT ioctls refuse O_PATH).
     virtual int setFatAttributes(int fd, std::uint32_t attributes);
 
-    // A descriptor for reading of the very file of the O_PATH handle `entryFd`
-    // (for ioctls), or -errno.
-    int reopenForReading(int entryFd) const;
+    // A new descriptor for reading of the very file of the O_PATH handle
+    // `pathFd` (for ioctls), or -errno.
+    int reopenForReading(int pathFd) const;
 };
 
 }  // namespace tolvane::platform::posix

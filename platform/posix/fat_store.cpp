@@ -21,8 +21,10 @@ namespace {
 Result<UniqueFd> ioctlHandle(const EntryRef& entry) {
     if (!S_ISREG(entry.st.st_mode) && !S_ISDIR(entry.st.st_mode))
         return Failure{EOPNOTSUPP, kReasonCannotStore};
+    if (entry.handle.fd >= 0 && !entry.handle.pathOnly)
+        return UniqueFd(::fcntl(entry.handle.fd, F_DUPFD_CLOEXEC, 0));
     UniqueFd path;
-    int handle = entry.entryFd;
+    int handle = entry.handle.fd;
     if (handle < 0) {
         path.reset(::openat(entry.folderFd, entry.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};

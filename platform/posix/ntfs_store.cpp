@@ -38,7 +38,7 @@ public:
 
 protected:
     int writeWord(const EntryRef& entry, AttributeWord word) const override {
-        return entry.calls.setXattr(entry.entryFd, kName, bigEndian32(word));
+        return entry.calls.setXattr(entry.handle, kName, bigEndian32(word));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_file_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -33,6 +34,8 @@ constexpr std::uint32_t kCifsMagic = 0xff534d42;
 constexpr std::uint32_t kSmb2Magic = 0xfe534d42;
 
 constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
+
+std::atomic<bool> g_pathHandlesOnly{false};
 
 Failure lastFailure() {
     return failureFromErrno(errno);
@@ -120,10 +123,11 @@ int openAnchor(std::string_view path) {
 
 class PosixOpenEntry : public OpenEntry {
 public:
-    PosixOpenEntry(PosixFileSystem& fs, UniqueFd fd, const struct stat& st, const AttributeStore* store,
-                   Stored stored, EntryFacts facts, bool dotName)
+    PosixOpenEntry(PosixFileSystem& fs, UniqueFd fd, bool pathOnly, const struct stat& st,
+                   const AttributeStore* store, Stored stored, EntryFacts facts, bool dotName)
         : m_fs(fs),
           m_fd(std::move(fd)),
+          m_pathOnly(pathOnly),
           m_st(st),
           m_store(store),
           m_stored(std::move(stored)),
@@ -146,7 +150,7 @@ public:
         if (m_dotName && !(target & attr::kHidden))
             return Failure{EINVAL, kReasonDotNameHidden};
 
-        const EntryRef entry{*m_fs.m_calls, -1, nullptr, m_fd.get(), m_st};
+        const EntryRef entry{*m_fs.m_calls, -1, nullptr, EntryHandle{m_fd.get(), m_pathOnly}, m_st};
         mode_t mode = m_st.st_mode;
         auto changed = m_store->change(entry, m_stored, target, m_dotName, mode);
         if (!changed)
@@ -167,7 +171,10 @@ public:
             {0, UTIME_OMIT},
             {static_cast<std::time_t>(utc->time_since_epoch().count()), 0},
         };
-        if (::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+        // On a handle for reading the call needs no look-up at all.
+        const int done = m_pathOnly ? ::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
+                                    : ::futimens(m_fd.get(), times);
+        if (done != 0)
             return lastFailure();
         m_facts.lastWrite = *utc;
         return {};
@@ -176,6 +183,7 @@ public:
 private:
     PosixFileSystem& m_fs;
     UniqueFd m_fd;
+    bool m_pathOnly;
     struct stat m_st;
     const AttributeStore* m_store;  // nullptr for a link
     Stored m_stored;
@@ -223,7 +231,7 @@ public:
         if (facts.kind == EntryKind::kFolder)
             facts.attributes |= attr::kDirectory;
 
-        const EntryRef entry{*m_fs.m_calls, folderFd, m_name.c_str(), -1, st};
+        const EntryRef entry{*m_fs.m_calls, folderFd, m_name.c_str(), EntryHandle{}, st};
         auto store = storeFor(entry);
         if (!store)
             return store.failure();
@@ -288,7 +296,18 @@ public:
         if (!at)
             return at.failure();
         const int folderFd = at.value();
-        UniqueFd fd(::openat(folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        // For reading where allowed: the f* calls on such a handle cost a
+        // third of the way through /proc/self/fd that an O_PATH handle needs.
+        // Never for writing, never through a link, never waiting (a FIFO).
+        bool pathOnly = false;
+        UniqueFd fd;
+        if (!g_pathHandlesOnly.load(std::memory_order_relaxed))
+            fd.reset(::openat(folderFd, m_name.c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.valid()) {
+            pathOnly = true;
+            fd.reset(::openat(folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        }
         struct stat st {};
         if (!fd.valid() || ::fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
             return lastFailure();
@@ -308,7 +327,7 @@ public:
         } else {
             if (facts.kind == EntryKind::kFolder)
                 facts.attributes |= attr::kDirectory;
-            const EntryRef entry{*m_fs.m_calls, -1, nullptr, fd.get(), st};
+            const EntryRef entry{*m_fs.m_calls, -1, nullptr, EntryHandle{fd.get(), pathOnly}, st};
             auto found = storeFor(entry);
             if (!found)
                 return found.failure();
@@ -320,7 +339,7 @@ public:
             facts.attributes |= shownFlags(stored.bits, st.st_mode, false);
         }
         return std::unique_ptr<OpenEntry>(std::make_unique<PosixOpenEntry>(
-            m_fs, std::move(fd), st, store, std::move(stored), facts, dotName));
+            m_fs, std::move(fd), pathOnly, st, store, std::move(stored), facts, dotName));
     }
 
 private:
@@ -335,15 +354,15 @@ private:
     // The store of the entry's file system: asked through the entry itself,
     // since a folder may be where another file system is mounted.
     Result<const AttributeStore*> storeFor(const EntryRef& entry) {
-        if (entry.entryFd >= 0)
-            return m_fs.storeFor(entry.st.st_dev, entry.entryFd);
+        if (entry.handle.fd >= 0)
+            return m_fs.storeFor(entry.st.st_dev, entry.handle);
         if (m_fs.m_storeCache && m_fs.m_storeCache->device == entry.st.st_dev &&
             std::chrono::steady_clock::now() - m_fs.m_storeCache->asked < std::chrono::seconds(1))
             return &attributeStore(m_fs.m_storeCache->store);
         UniqueFd fd(::openat(entry.folderFd, entry.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.valid())
             return lastFailure();
-        return m_fs.storeFor(entry.st.st_dev, fd.get());
+        return m_fs.storeFor(entry.st.st_dev, EntryHandle{fd.get(), true});
     }
 
     // The folder's handle: from the cache, or opened down from the nearest
@@ -449,6 +468,10 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<EntryCalls> calls, Options opti
 
 PosixFileSystem::~PosixFileSystem() = default;
 
+void PosixFileSystem::usePathHandlesOnly() {
+    g_pathHandlesOnly.store(true);
+}
+
 std::unique_ptr<FileSystemPass> PosixFileSystem::beginPass(const FolderTable& folders) {
     return std::make_unique<PosixPass>(*this, folders);
 }
@@ -474,14 +497,14 @@ Result<AttributeStore::Kind> PosixFileSystem::storeOfFileSystem(int fd, bool has
     }
 }
 
-Result<const AttributeStore*> PosixFileSystem::storeFor(dev_t device, int entryFd) {
+Result<const AttributeStore*> PosixFileSystem::storeFor(dev_t device, EntryHandle entry) {
     // A device keeps its file system while mounted; asking once a second spares
     // a statfs per entry on long lists and still sees a medium changed under the path.
     const auto now = std::chrono::steady_clock::now();
     if (m_storeCache && m_storeCache->device == device && now - m_storeCache->asked < std::chrono::seconds(1))
         return &attributeStore(m_storeCache->store);
-    const bool ntfsAttrib = m_calls->getXattr(entryFd, kNtfsAttribName, nullptr, 0) >= 0;
-    const auto store = storeOfFileSystem(entryFd, ntfsAttrib);
+    const bool ntfsAttrib = m_calls->getXattr(entry, kNtfsAttribName, nullptr, 0) >= 0;
+    const auto store = storeOfFileSystem(entry.fd, ntfsAttrib);
     if (!store)
         return store.failure();
     m_storeCache = StoreCache{device, store.value(), now};

@@ -31,6 +31,10 @@ public:
 
     std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
 
+    // From now on, in the whole process, open every entry with O_PATH, as
+    // entries that cannot be opened for reading are: for tests.
+    static void usePathHandlesOnly();
+
     // `local` as UTC with the offset in force at that date: in a spring-forward
     // gap it moves forward by the gap, in a repeated hour it is the first
     // occurrence. Nullopt when the fields are not a calendar date and time.
@@ -44,9 +48,9 @@ private:
     friend class PosixPass;
     friend class PosixOpenEntry;
 
-    // The store for entries on device `device`; `entryFd` an O_PATH handle of
-    // one of them, asked when the device is new or was last asked a second ago.
-    Result<const AttributeStore*> storeFor(dev_t device, int entryFd);
+    // The store for entries on device `device`; `entry` the handle of one of
+    // them, asked when the device is new or was last asked a second ago.
+    Result<const AttributeStore*> storeFor(dev_t device, EntryHandle entry);
     // `local` as UTC, converted once a second at most for one and the same value.
     std::optional<FileTime> utcFor(const LocalDateTime& local);
 

@@ -25,7 +25,7 @@ Result<Stored> WordStore::change(const EntryRef& entry, const Stored& before, At
     // Some of these file systems mirror read-only in the mode themselves.
     struct stat now {};
     auto again = read(entry);
-    if (!again || ::fstatat(entry.entryFd, "", &now, AT_EMPTY_PATH) != 0) {
+    if (!again || ::fstatat(entry.handle.fd, "", &now, AT_EMPTY_PATH) != 0) {
         const Failure failure = again ? failureFromErrno(errno) : again.failure();
         writeWord(entry, before.bits);
         return failure;

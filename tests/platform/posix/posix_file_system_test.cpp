@@ -345,20 +345,20 @@ public:
     enum class Step { kSetXattr, kRemoveXattr, kChangeModeToReadOnly };
     FaultyCalls(Step step, int error) : m_step(step), m_error(error) {}
 
-    int setXattr(int entryFd, const char* name, const std::string& value) override {
+    int setXattr(EntryHandle entry, const char* name, const std::string& value) override {
         if (m_step == Step::kSetXattr && !m_fired++)
             return m_error;
-        return EntryCalls::setXattr(entryFd, name, value);
+        return EntryCalls::setXattr(entry, name, value);
     }
-    int removeXattr(int entryFd, const char* name) override {
+    int removeXattr(EntryHandle entry, const char* name) override {
         if (m_step == Step::kRemoveXattr && !m_fired++)
             return m_error;
-        return EntryCalls::removeXattr(entryFd, name);
+        return EntryCalls::removeXattr(entry, name);
     }
-    int changeMode(int entryFd, mode_t mode) override {
+    int changeMode(EntryHandle entry, mode_t mode) override {
         if (m_step == Step::kChangeModeToReadOnly && (mode & 0222) == 0 && !m_fired++)
             return m_error;
-        return EntryCalls::changeMode(entryFd, mode);
+        return EntryCalls::changeMode(entry, mode);
     }
 
 private:
