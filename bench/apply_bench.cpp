@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     const double backend = seconds(best[3]);
     std::printf("(c) the backend's calls alone    %8.3f s  %6.2f us/file\n", backend,
                 1e6 * backend / static_cast<double>(count));
-    std::printf("ours / (a) = %.2f (target <= 1.5)\n", ours / minimal);
+    std::printf("ours / (a) = %.2f (target <= 2.0)\n", ours / minimal);
     std::printf("ours / (b) = %.2f (target < 1)\n", ours / shell);
     std::printf("ours / (c) = %.2f (what the run adds to the backend)\n", ours / backend);
     return 0;

@@ -356,9 +356,8 @@ private:
     Result<const AttributeStore*> storeFor(const EntryRef& entry) {
         if (entry.handle.fd >= 0)
             return m_fs.storeFor(entry.st.st_dev, entry.handle);
-        if (m_fs.m_storeCache && m_fs.m_storeCache->device == entry.st.st_dev &&
-            std::chrono::steady_clock::now() - m_fs.m_storeCache->asked < std::chrono::seconds(1))
-            return &attributeStore(m_fs.m_storeCache->store);
+        if (const AttributeStore* known = m_fs.knownStore(entry.st.st_dev))
+            return known;
         UniqueFd fd(::openat(entry.folderFd, entry.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.valid())
             return lastFailure();
@@ -501,19 +500,33 @@ Result<const AttributeStore*> PosixFileSystem::storeFor(dev_t device, EntryHandl
     // A device keeps its file system while mounted; asking once a second spares
     // a statfs per entry on long lists and still sees a medium changed under the path.
     const auto now = std::chrono::steady_clock::now();
-    if (m_storeCache && m_storeCache->device == device && now - m_storeCache->asked < std::chrono::seconds(1))
-        return &attributeStore(m_storeCache->store);
+    {
+        const std::lock_guard lock(m_cacheMutex);
+        if (m_storeCache && m_storeCache->device == device &&
+            now - m_storeCache->asked < std::chrono::seconds(1))
+            return &attributeStore(m_storeCache->store);
+    }
     const bool ntfsAttrib = m_calls->getXattr(entry, kNtfsAttribName, nullptr, 0) >= 0;
     const auto store = storeOfFileSystem(entry.fd, ntfsAttrib);
     if (!store)
         return store.failure();
+    const std::lock_guard lock(m_cacheMutex);
     m_storeCache = StoreCache{device, store.value(), now};
     return &attributeStore(store.value());
+}
+
+const AttributeStore* PosixFileSystem::knownStore(dev_t device) {
+    const std::lock_guard lock(m_cacheMutex);
+    if (m_storeCache && m_storeCache->device == device &&
+        std::chrono::steady_clock::now() - m_storeCache->asked < std::chrono::seconds(1))
+        return &attributeStore(m_storeCache->store);
+    return nullptr;
 }
 
 std::optional<FileTime> PosixFileSystem::utcFor(const LocalDateTime& local) {
     // A run writes one date to many files: converted once a second, not per file.
     const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_cacheMutex);
     if (!m_timeCache || !(m_timeCache->local == local) || now - m_timeCache->asked >= std::chrono::seconds(1))
         m_timeCache = TimeCache{local, localToUtc(local), now};
     return m_timeCache->utc;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 
@@ -51,11 +52,16 @@ private:
     // The store for entries on device `device`; `entry` the handle of one of
     // them, asked when the device is new or was last asked a second ago.
     Result<const AttributeStore*> storeFor(dev_t device, EntryHandle entry);
+    // The store of `device` if it was asked less than a second ago.
+    const AttributeStore* knownStore(dev_t device);
     // `local` as UTC, converted once a second at most for one and the same value.
     std::optional<FileTime> utcFor(const LocalDateTime& local);
 
     std::unique_ptr<EntryCalls> m_calls;
     Options m_options;
+    // Passes may run on several threads at once (a run reads ahead on one of
+    // its own); the caches below are shared by them.
+    std::mutex m_cacheMutex;
     struct StoreCache {
         dev_t device;
         AttributeStore::Kind store;

@@ -247,7 +247,11 @@ TEST_F(VanishedEntries, NoStopsAtOnceAndLeavesTheRestUntouched) {
     EXPECT_EQ(flags(m_paths[5]), attr::kReadOnly);
     for (const std::size_t untouched : {0u, 2u, 3u})
         EXPECT_EQ(flags(m_paths[untouched]), 0u);
-    EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, m_paths[1]), 0);
+    // Entries may have been opened ahead of the run; none after the answer is written to.
+    for (const std::size_t untouched : {0u, 1u, 2u, 3u}) {
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kWriteAttributes, m_paths[untouched]), 0);
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kWriteLastWriteTime, m_paths[untouched]), 0);
+    }
     EXPECT_EQ(m_ui.hints, (std::vector<std::string>{kApplying + m_paths[5].string(), "Abgebrochen"}));
     EXPECT_EQ(m_ui.progressValues, (std::vector<std::int64_t>{0, 0, 1, 0}));
     EXPECT_EQ(m_ui.busyChanges, (std::vector<bool>{true, false}));

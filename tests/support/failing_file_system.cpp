@@ -88,15 +88,18 @@ private:
 FailingFileSystem::FailingFileSystem(std::unique_ptr<platform::FileSystem> real) : m_real(std::move(real)) {}
 
 void FailingFileSystem::failOn(Operation operation, const Path& path, Failure failure) {
+    const std::lock_guard lock(m_mutex);
     m_failures[{operation, path.native()}] = std::move(failure);
 }
 
 int FailingFileSystem::callCount(Operation operation, const Path& path) const {
+    const std::lock_guard lock(m_mutex);
     const auto it = m_calls.find({operation, path.native()});
     return it == m_calls.end() ? 0 : it->second;
 }
 
 const Failure* FailingFileSystem::injected(Operation operation, const PathString& path) {
+    const std::lock_guard lock(m_mutex);
     Key key{operation, path};
     ++m_calls[key];
     const auto it = m_failures.find(key);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,10 @@ public:
     // byte) returns `failure` without reaching the real file system.
     void failOn(Operation operation, const platform::Path& path, platform::Failure failure);
     // Ends every injected failure.
-    void clearFailures() { m_failures.clear(); }
+    void clearFailures() {
+        const std::lock_guard lock(m_mutex);
+        m_failures.clear();
+    }
     // How often `operation` was called on `path`, failed or not.
     int callCount(Operation operation, const platform::Path& path) const;
 
@@ -52,6 +56,8 @@ private:
     using Key = std::pair<Operation, platform::PathString>;
 
     std::unique_ptr<platform::FileSystem> m_real;
+    // Passes may run on two threads at once (a run reads ahead).
+    mutable std::mutex m_mutex;
     std::map<Key, platform::Failure> m_failures;
     std::map<Key, int> m_calls;
 };
