@@ -7,3 +7,10 @@ if(TOLVANE_BUILD_GUI)
     target_link_libraries(intake_bench PRIVATE tolvane_worklist tolvane_platform_qt Qt6::Widgets)
     tolvane_set_warnings(intake_bench)
 endif()
+
+if(TOLVANE_BUILD_GUI)
+    # The real main window taking in a drop (bench/window-bench.sh runs it on xcb and offscreen).
+    add_executable(window_bench ${CMAKE_CURRENT_SOURCE_DIR}/window_bench.cpp)
+    target_link_libraries(window_bench PRIVATE tolvane_main_window Qt6::Widgets)
+    tolvane_set_warnings(window_bench)
+endif()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -116,6 +117,27 @@ void WorkListView::applyColumnWidths() {
         if (header()->sectionSize(ListRows::kType) < needed)
             header()->resizeSection(ListRows::kType, needed);
     }
+}
+
+void WorkListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // QTreeView's own override only adds the announcement made below.
+    QAbstractItemView::selectionChanged(selected, deselected);  // NOLINT(bugprone-parent-virtual-call)
+    if (!QAccessible::isActive() || model() == nullptr)
+        return;
+    const auto announce = [this](const QItemSelection& ranges, QAccessible::Event type) {
+        for (const QItemSelectionRange& range : ranges) {
+            if (!range.isValid())
+                continue;
+            // The child number of a cell: rows below the header, columns across.
+            const int headerRows = header()->isHidden() ? 0 : 1;
+            QAccessibleEvent event(this, type);
+            event.setChild((range.top() + headerRows) * model()->columnCount() + range.left());
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
+    };
+    announce(selected, QAccessible::SelectionAdd);
+    announce(deselected, QAccessible::SelectionRemove);
 }
 
 void WorkListView::mousePressEvent(QMouseEvent* event) {

@@ -51,6 +51,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Tells an assistive technology of a selection change by its first cell,
+    // as QTreeView does, without listing every selected cell first: a
+    // selection of a million rows would make seven million indexes for it.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void applyColumnWidths();

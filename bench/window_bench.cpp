@@ -1,0 +1,95 @@
+// The real main window taking in a dropped tree, as a person meets it, on the
+// platform QT_QPA_PLATFORM names: xcb under Xvfb (with or without the
+// accessibility bridge) or offscreen. From the drop until the list shows
+// every row with its attributes and the statistics are written, it measures
+// the time, the longest time the window answered nothing (a zero timer ticks
+// on every turn of the event loop) and the peak resident memory.
+//   window_bench ROOT
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include "main_window/form1.h"
+#include "platform/qt/qt_status_bar.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+long peakRssMb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s ROOT\n", argv[0]);
+        return 2;
+    }
+    const auto fileSystem = tolvane::platform::makeNativeFileSystem();
+    const auto clock = tolvane::platform::makeNativeClock();
+    const auto regional = tolvane::platform::makeNativeRegionalFormat();
+    tolvane::main_window::Form1 window({*fileSystem, *clock, *regional});
+    window.show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    const long rssBefore = peakRssMb();
+
+    auto* status = window.findChild<tolvane::platform::QtStatusBar*>(QStringLiteral("Status"));
+    auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
+
+    // The drop as the list receives it from the desktop's drag and drop.
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])).toEncoded());
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, seconds(now - last));
+        last = now;
+    });
+    const auto start = Clock::now();
+    last = start;
+    ticker.start(0);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    // Done when the intake has closed with its hint: its refresh runs in the same step.
+    while (status->panelText(tolvane::platform::StatusBar::kHints) != "Eintragung beendet")
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    const double took = seconds(Clock::now() - start);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ticker.stop();
+    longest = std::max(longest, seconds(Clock::now() - last));
+
+    std::printf("platform: %s, accessibility bridge %s\n", qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "on" : "off");
+    std::printf("rows: %zu  (%s)\n", window.rows().count(),
+                status->panelText(tolvane::platform::StatusBar::kStatistics).c_str());
+    std::printf("drop to statistics           %8.3f s\n", took);
+    std::printf("longest unanswered stretch   %8.3f s\n", longest);
+    std::printf("peak RSS                     %8ld MB  (%ld MB before the drop)\n", peakRssMb(), rssBefore);
+    return 0;
+}
