@@ -115,16 +115,16 @@ bool samePeerUser(QLocalSocket&) {
 
 #endif
 
-// What one connection has sent so far.
-class Incoming : public QObject {
+}  // namespace
+
+// What one connection has sent so far; goes with its socket.
+class InstanceServer::Incoming : public QObject {
 public:
     explicit Incoming(QLocalSocket* socket) : QObject(socket) {}
     QByteArray bytes;
     std::size_t expected = 0;  // the announced total, once the header is in
     bool finished = false;
 };
-
-}  // namespace
 
 std::optional<InstanceAddress> instanceAddressIn(const Path& folder, std::string& reason) {
 #ifdef _WIN32
@@ -244,24 +244,30 @@ void InstanceServer::acceptConnections() {
         // However it ends, the connection goes away and frees its place.
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this] { --m_open; });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(kDeadlineMs, incoming, [socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, incoming] { read(socket, incoming); });
+        QTimer::singleShot(m_deadlineMs, incoming, [socket] {
             socket->abort();
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0)
-            read(socket);
+            read(socket, incoming);
     }
 }
 
-void InstanceServer::read(QLocalSocket* socket) {
-    auto* incoming = socket->findChild<Incoming*>(QString(), Qt::FindDirectChildrenOnly);
-    if (incoming == nullptr || incoming->finished)
+void InstanceServer::read(QLocalSocket* socket, Incoming* incoming) {
+    if (incoming->finished)
         return;
+    // Closing a socket inside its own readyRead crashes Qt: the socket goes
+    // once this handler is done, and nothing it still sends is read.
     const auto drop = [socket, incoming] {
         incoming->finished = true;
-        socket->abort();
-        socket->deleteLater();
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                socket->abort();
+                socket->deleteLater();
+            },
+            Qt::QueuedConnection);
     };
     while (socket->bytesAvailable() > 0) {
         const std::size_t target = incoming->expected == 0 ? message::kHeaderSize : incoming->expected;
@@ -295,8 +301,7 @@ void InstanceServer::read(QLocalSocket* socket) {
     incoming->bytes.clear();
     const bool taken = m_receiver(std::move(*paths));
     socket->write(taken ? &kTaken : &kRefused, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    QMetaObject::invokeMethod(socket, &QLocalSocket::disconnectFromServer, Qt::QueuedConnection);
 }
 
 }  // namespace tolvane::platform

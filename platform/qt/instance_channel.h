@@ -54,7 +54,9 @@ public:
     using Receiver = std::function<bool(std::vector<Path>)>;
 
     static constexpr int kMaxConnections = 8;
-    static constexpr int kDeadlineMs = 10000;
+
+    // How long a connection may take to deliver its message (10 s).
+    void setDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
 
     explicit InstanceServer(Receiver receiver, QObject* parent = nullptr);
     ~InstanceServer() override;
@@ -68,12 +70,14 @@ public:
     int openConnections() const { return m_open; }
 
 private:
+    class Incoming;
     void acceptConnections();
-    void read(QLocalSocket* socket);
+    void read(QLocalSocket* socket, Incoming* incoming);
 
     Receiver m_receiver;
     QLocalServer* m_server = nullptr;
     int m_open = 0;
+    int m_deadlineMs = 10000;
 };
 
 }  // namespace tolvane::platform
