@@ -303,6 +303,13 @@ void Form1::createListMenu() {
         action->setObjectName(QStringLiteral("Liste_Btn_%1").arg(index));
         m_listCommands.at(i) = action;
     }
+    // Sorting is a header click for the mouse; the keyboard reaches it here.
+    m_sortMenu = m_listMenu->addMenu(texts::sortBy());
+    m_sortMenu->setObjectName(QStringLiteral("ListeSortMenu"));
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString header = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_sortMenu->addAction(header, this, [this, column] { Liste_ColumnClick(column + 1); });
+    }
     connect(m_listMenu, &QMenu::aboutToShow, this, &Form1::updateListMenu);
     m_liste->setContextMenu(m_listMenu);
 }
@@ -313,6 +320,7 @@ void Form1::updateListMenu() {
         const auto index = static_cast<std::size_t>(kListCommands.at(i));
         m_listCommands.at(i)->setEnabled(m_btn.at(index)->isEnabled() && !m_workList->intakeRunning());
     }
+    m_sortMenu->setEnabled(!m_workList->intakeRunning());
 }
 
 void Form1::setTabOrder() {

@@ -142,6 +142,7 @@ private:
     std::unique_ptr<assist::InfoFormHolder> m_infoForm;  // the About dialog, from the first "&Info" on
 
     QMenu* m_listMenu = nullptr;
+    QMenu* m_sortMenu = nullptr;
     QAction* m_addFiles = nullptr;
     QAction* m_addFolder = nullptr;
     std::array<QAction*, 5> m_listCommands{};  // by the index of their button

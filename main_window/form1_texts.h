@@ -105,6 +105,10 @@ inline QString addFiles() {
 inline QString addFolder() {
     return QStringLiteral("Ordner hinzufügen …");
 }
+// A submenu of the list's menu: what a click on a column header does, for the keyboard.
+inline QString sortBy() {
+    return QStringLiteral("Sortieren nach");
+}
 inline QString addFilesTitle() {
     return QStringLiteral("Dateien hinzufügen");
 }

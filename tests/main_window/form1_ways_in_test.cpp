@@ -118,7 +118,7 @@ private Q_SLOTS:
         dir.makeFile("was?.txt");
 
         auto dropped = makeWindow();
-        MessageCatcher droppedMessages;
+        MessageCatcher messages;
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), fileUri(dir.path() / "D") + "\r\n" +
                                                           fileUri(dir.path() / "was?.txt") + "\r\n" +
@@ -132,15 +132,16 @@ private Q_SLOTS:
         // The same names as a shell passes them, relative to the folder they are in.
         const auto commandLine =
             tolvane::main_window::parseCommandLine({"D/", "./was?.txt", "lose.txt"}, dir.path());
+        const QStringList droppedMessages = messages.texts;
+        messages.texts.clear();
         auto typed = makeWindow();
-        MessageCatcher typedMessages;
         QVERIFY(typed->takePaths(commandLine.paths));
         QTRY_COMPARE(panelText(*typed, StatusBar::kHints), kFinished);
 
         QCOMPARE(listed(*typed), listed(*dropped));
         QCOMPARE(listed(*typed).size(), std::size_t{5});
-        QCOMPARE(typedMessages.texts, droppedMessages.texts);
-        QCOMPARE(typedMessages.texts.size(), 1);
+        QCOMPARE(messages.texts, droppedMessages);
+        QCOMPARE(messages.texts.size(), 1);
         QCOMPARE(panelText(*typed, StatusBar::kStatistics), panelText(*dropped, StatusBar::kStatistics));
     }
 
@@ -235,11 +236,11 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts,
-                 (QStringList{QStringLiteral("Dateien hinzufügen …"), QStringLiteral("Ordner hinzufügen …"),
-                              QStringLiteral("-"), QStringLiteral("Alle aus&wählen"),
-                              QStringLiteral("&Keine Auswahl"), QStringLiteral("Ausw. &umkehren"),
-                              QStringLiteral("Aus&gew. löschen"), QStringLiteral("Liste l&öschen")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("Dateien hinzufügen …"),
+                                     QStringLiteral("Ordner hinzufügen …"), QStringLiteral("-"),
+                                     QStringLiteral("Alle aus&wählen"), QStringLiteral("&Keine Auswahl"),
+                                     QStringLiteral("Ausw. &umkehren"), QStringLiteral("Aus&gew. löschen"),
+                                     QStringLiteral("Liste l&öschen"), QStringLiteral("Sortieren nach")}));
         // Nothing is selected: removing the selection can no more be done here than by its button.
         QVERIFY(!menu->actions().at(6)->isEnabled());
         QVERIFY(menu->actions().at(3)->isEnabled());
@@ -250,6 +251,30 @@ private Q_SLOTS:
         QTRY_VERIFY(openMenu() == nullptr);
         QCOMPARE(panelText(*window, StatusBar::kStatistics), QStringLiteral("2 Dateien, davon 2 ausgewählt"));
         QVERIFY(view->hasFocus());
+    }
+
+    void sortingByKeyboardDoesWhatAHeaderClickDoes() {
+        const tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        for (const char* name : {"b", "c", "a"})
+            window->rows().addAtTop(dir.makeFile(name), false);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QCoreApplication::sendEvent(list(*window), &event);
+        QTRY_VERIFY(openMenu() != nullptr);
+        QMenu* sortMenu = openMenu()->actions().last()->menu();
+        QVERIFY(sortMenu != nullptr);
+        QStringList headers;
+        for (QAction* action : sortMenu->actions())
+            headers.append(action->text());
+        QCOMPARE(headers, (QStringList{QStringLiteral("Typ"), QStringLiteral("Name"), QStringLiteral("R"),
+                                       QStringLiteral("A"), QStringLiteral("S"), QStringLiteral("H"),
+                                       QStringLiteral("Datum/Zeit")}));
+        sortMenu->actions().at(1)->trigger();
+        openMenu()->close();
+        QCOMPARE(window->rows().path(0).filename().string(), std::string("a"));
+        // The same column again reverses the order, as a second header click does.
+        sortMenu->actions().at(1)->trigger();
+        QCOMPARE(window->rows().path(0).filename().string(), std::string("c"));
     }
 
     void insertKeyAndMenuOpenTheDesktopsFileDialogs_data() {
