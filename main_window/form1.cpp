@@ -1,18 +1,24 @@
 #include "main_window/form1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QUrl>
 
 #include "assist/help_links.h"
 #include "assist/info_form_holder.h"
@@ -28,6 +34,7 @@
 #include "platform/qt/twips.h"
 #include "platform/qt/work_list_model.h"
 #include "platform/qt/work_list_view.h"
+#include "platform/uri_list.h"
 
 namespace tolvane::main_window {
 
@@ -117,6 +124,44 @@ bool movesBetweenControls(Qt::FocusReason reason) {
     return false;
 }
 
+// Screen readers name a window by its role: the main window is a frame and
+// the status bar a status bar, not the plain panes Qt makes of both.
+QAccessibleInterface* accessibleRole(const QString& className, QObject* object) {
+    if (object == nullptr || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String(Form1::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String(platform::QtStatusBar::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::StatusBar);
+    return nullptr;
+}
+
+void installAccessibleRoles() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleRole);
+        return true;
+    }();
+    (void)installed;
+}
+
+// The local paths of the chosen URLs, from their encoded bytes so that no name is changed on the way.
+std::optional<std::vector<platform::Path>> localPaths(const QList<QUrl>& urls) {
+    std::vector<platform::Path> paths;
+    for (const QUrl& url : urls) {
+        const QByteArray encoded = url.toEncoded();
+        if (auto path = platform::localPathFromFileUri(
+                std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size()))))
+            paths.push_back(std::move(*path));
+    }
+    if (paths.empty())
+        return std::nullopt;
+    return paths;
+}
+
+// The list commands in the order of their buttons, left to right.
+constexpr std::array<int, 5> kListCommands = {1, 2, 3, 4, 0};
+
 }  // namespace
 
 Form1::Form1(Services services, QWidget* parent)
@@ -124,9 +169,11 @@ Form1::Form1(Services services, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_services(services) {
+    installAccessibleRoles();
     setObjectName(QStringLiteral("Form1"));
     m_dpi = logicalDpiX();
     createControls();
+    createListMenu();
     setTabOrder();
     connectEvents();
     load();
@@ -259,6 +306,44 @@ void Form1::createControls() {
     m_dateTimeLogic = std::make_unique<changes::DateTimeFieldsLogic>(*m_dateTimeFields, m_services.clock);
 }
 
+void Form1::createListMenu() {
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListeMenu"));
+    m_addFiles = m_listMenu->addAction(texts::addFiles(), this, &Form1::addFiles);
+    m_addFiles->setObjectName(QStringLiteral("AddFiles"));
+    // Einfg opens it from the list, as in the file managers' own dialogs.
+    m_addFiles->setShortcut(QKeySequence(Qt::Key_Insert));
+    m_addFiles->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_liste->addAction(m_addFiles);
+    m_addFolder = m_listMenu->addAction(texts::addFolder(), this, &Form1::addFolder);
+    m_addFolder->setObjectName(QStringLiteral("AddFolder"));
+    m_listMenu->addSeparator();
+    for (std::size_t i = 0; i < kListCommands.size(); ++i) {
+        const int index = kListCommands.at(i);
+        QAction* action = m_listMenu->addAction(texts::btn(index), this, [this, index] { Btn_Click(index); });
+        action->setObjectName(QStringLiteral("Liste_Btn_%1").arg(index));
+        m_listCommands.at(i) = action;
+    }
+    // Sorting is a header click for the mouse; the keyboard reaches it here.
+    m_sortMenu = m_listMenu->addMenu(texts::sortBy());
+    m_sortMenu->setObjectName(QStringLiteral("ListeSortMenu"));
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString header = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_sortMenu->addAction(header, this, [this, column] { Liste_ColumnClick(column + 1); });
+    }
+    connect(m_listMenu, &QMenu::aboutToShow, this, &Form1::updateListMenu);
+    m_liste->setContextMenu(m_listMenu);
+}
+
+void Form1::updateListMenu() {
+    // The commands can do in the menu what their buttons can do now.
+    for (std::size_t i = 0; i < kListCommands.size(); ++i) {
+        const auto index = static_cast<std::size_t>(kListCommands.at(i));
+        m_listCommands.at(i)->setEnabled(m_btn.at(index)->isEnabled() && !m_workList->intakeRunning());
+    }
+    m_sortMenu->setEnabled(!m_workList->intakeRunning());
+}
+
 void Form1::setTabOrder() {
     // The keyboard order of the controls, first to last.
     const std::array<QWidget*, 22> order = {
@@ -282,6 +367,7 @@ void Form1::connectEvents() {
     connect(m_liste, &platform::WorkListView::listClicked, this, &Form1::Liste_Click);
     connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
     connect(m_liste, &platform::WorkListView::dropped, this, &Form1::Liste_OLEDragDrop);
+    connect(m_liste, &platform::WorkListView::pasted, this, &Form1::Liste_Paste);
     // One drop at a time: a second one is refused while the first is taken in.
     m_liste->setDropGate([this] { return !m_workList->intakeRunning(); });
     m_workList->setRefreshHandler([this] { ChkSituation(); });
@@ -395,6 +481,8 @@ void Form1::applySummary(const worklist::Summary& summary) {
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, also with the About dialog open.
     event->accept();
+    m_closing = true;
+    m_waitingPaths.clear();
     m_workList->requestStop();
     QCoreApplication::quit();
 }
@@ -440,7 +528,60 @@ void Form1::TouchChk_Click() {
 }
 
 void Form1::Liste_OLEDragDrop(const std::optional<std::vector<platform::Path>>& paths) {
-    m_workList->takeDrop(paths);
+    m_waitingPaths.push_back(paths);
+    takeWaitingPaths();
+}
+
+void Form1::Liste_Paste(const std::optional<std::vector<platform::Path>>& paths) {
+    // Like a drop, which is refused while one is taken in; a held Ctrl+V must not pile up intakes.
+    if (busy()) {
+        m_ui->beep();
+        return;
+    }
+    takePaths(paths);
+}
+
+bool Form1::takePaths(std::optional<std::vector<platform::Path>> paths) {
+    if (m_closing || m_waitingPaths.size() >= kMaxWaitingLists)
+        return false;
+    m_waitingPaths.push_back(std::move(paths));
+    // Never inside the caller's handler: a socket or a dialog must be done before an intake lets events run.
+    QMetaObject::invokeMethod(this, &Form1::takeWaitingPaths, Qt::QueuedConnection);
+    return true;
+}
+
+bool Form1::busy() const {
+    return m_workList->intakeRunning() || m_applyRunning;
+}
+
+void Form1::takeWaitingPaths() {
+    // An intake started here lets events run; lists arriving meanwhile wait
+    // and are taken by this loop once it has ended.
+    while (!busy() && !m_closing && !m_waitingPaths.empty()) {
+        const auto paths = std::move(m_waitingPaths.front());
+        m_waitingPaths.pop_front();
+        m_workList->takeDrop(paths);
+    }
+}
+
+void Form1::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form1::addFiles() {
+    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, texts::addFilesTitle());
+    if (!chosen.isEmpty())
+        takePaths(localPaths(chosen));
+}
+
+void Form1::addFolder() {
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(this, texts::addFolderTitle());
+    if (!chosen.isEmpty())
+        takePaths(localPaths({chosen}));
 }
 
 void Form1::Liste_ColumnClick(int position) {
@@ -498,8 +639,11 @@ void Form1::SetNewAttributes() {
     plan.touch = m_touchChk->isChecked();
     plan.when = m_dateTimeLogic->NewDateTime();
     changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
+    m_applyRunning = true;
     run.SetNewAttributes(plan);
+    m_applyRunning = false;
     ChkSituation();
+    takeWaitingPaths();
 }
 
 void Form1::LoadToolTips(int mode) {

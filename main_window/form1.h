@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "platform/file_system.h"
 #include "worklist/worklist.h"
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 
@@ -62,6 +65,17 @@ public:
     // Brings rows, boxes, enabled states and statistics in line with the list and the disk.
     void ChkSituation();
 
+    // Takes `paths` as one drop (nullopt: data without file names), the way
+    // the command line, a later start, the file dialogs and a paste hand them
+    // in. While an intake or an apply run goes on, the lists wait and are
+    // taken in the order they came once it has ended. False, and nothing
+    // taken, when kMaxWaitingLists are waiting already.
+    bool takePaths(std::optional<std::vector<platform::Path>> paths);
+    static constexpr std::size_t kMaxWaitingLists = 64;
+
+    // Shows the window in front of the others, also when it was minimised.
+    void bringToFront();
+
     platform::ListRows& rows();
     const changes::DateTimeValue& NewDateTime() const { return m_dateTimeLogic->NewDateTime(); }
 
@@ -75,6 +89,13 @@ private:
     void setTabOrder();
     void load();
     void applySummary(const worklist::Summary& summary);
+    void createListMenu();
+    void updateListMenu();
+    bool busy() const;
+    void takeWaitingPaths();
+    void addFiles();
+    void addFolder();
+    void Liste_Paste(const std::optional<std::vector<platform::Path>>& paths);
 
     // Handlers of the control events.
     void Liste_Click();
@@ -120,6 +141,15 @@ private:
     std::unique_ptr<changes::DateTimeFieldsLogic> m_dateTimeLogic;
     std::unique_ptr<assist::InfoFormHolder> m_infoForm;  // the About dialog, from the first "&Info" on
     bool m_checkingDateTime = false;                     // a date or time field's check is running
+
+    QMenu* m_listMenu = nullptr;
+    QMenu* m_sortMenu = nullptr;
+    QAction* m_addFiles = nullptr;
+    QAction* m_addFolder = nullptr;
+    std::array<QAction*, 5> m_listCommands{};  // by the index of their button
+    std::deque<std::optional<std::vector<platform::Path>>> m_waitingPaths;
+    bool m_applyRunning = false;
+    bool m_closing = false;
 };
 
 }  // namespace tolvane::main_window

@@ -98,6 +98,24 @@ inline QString bannerHint() {
     return QStringLiteral("Klicken Sie hier, um noch mehr interessante Orbisto-Programme kennenzulernen ...");
 }
 
+// The list's context menu and the dialogs it opens.
+inline QString addFiles() {
+    return QStringLiteral("Dateien hinzufügen …");
+}
+inline QString addFolder() {
+    return QStringLiteral("Ordner hinzufügen …");
+}
+// A submenu of the list's menu: what a click on a column header does, for the keyboard.
+inline QString sortBy() {
+    return QStringLiteral("Sortieren nach");
+}
+inline QString addFilesTitle() {
+    return QStringLiteral("Dateien hinzufügen");
+}
+inline QString addFolderTitle() {
+    return QStringLiteral("Ordner hinzufügen");
+}
+
 // Accessible names leave out the accelerator mark.
 inline QString withoutAccelerator(QString caption) {
     return caption.remove(QLatin1Char('&'));

@@ -111,4 +111,15 @@ std::vector<Path> localPathsFromUriList(std::string_view uriList) {
     return paths;
 }
 
+std::optional<std::vector<Path>> localPathsFromCopiedFiles(std::string_view text) {
+    const std::size_t end = text.find('\n');
+    std::string_view first = text.substr(0, end);
+    if (!first.empty() && first.back() == '\r')
+        first.remove_suffix(1);
+    if (first != "copy" && first != "cut")
+        return std::nullopt;
+    // What is copied or cut is only read: the intake never moves a file.
+    return localPathsFromUriList(end == std::string_view::npos ? std::string_view{} : text.substr(end + 1));
+}
+
 }  // namespace tolvane::platform

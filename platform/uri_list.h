@@ -14,6 +14,11 @@ namespace tolvane::platform {
 // Comment lines and URIs that name no local file are left out.
 std::vector<Path> localPathsFromUriList(std::string_view uriList);
 
+// The local paths of files copied in GNOME's or MATE's file manager
+// (x-special/gnome-copied-files): a first line "copy" or "cut", then one file
+// URI a line. nullopt when the text does not begin that way.
+std::optional<std::vector<Path>> localPathsFromCopiedFiles(std::string_view text);
+
 // The local path of one file URI ("file:///a/b", "file://localhost/a/b");
 // nullopt for any other URI or a malformed escape.
 std::optional<Path> localPathFromFileUri(std::string_view uri);

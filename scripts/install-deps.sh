@@ -14,6 +14,7 @@ packages=(
     ntfs-3g dosfstools
     xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation
     clang-format clang-tidy
+    desktop-file-utils
 )
 
 # With "windows": what the cross-build for Windows and its tests under Wine

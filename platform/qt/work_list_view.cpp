@@ -4,10 +4,15 @@
 #include <array>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,6 +170,76 @@ std::optional<std::vector<Path>> WorkListView::droppedPaths(const QMimeData& dat
     if (paths.empty())
         return std::nullopt;
     return paths;
+}
+
+std::optional<std::vector<Path>> WorkListView::pastedPaths(const QMimeData& data) {
+    const auto bytesOf = [&data](const QString& format) {
+        const QByteArray bytes = data.data(format);
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    };
+    if (auto paths = droppedPaths(data))
+        return paths;
+    for (const QString& format :
+         {QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("x-special/mate-copied-files")}) {
+        if (!data.hasFormat(format))
+            continue;
+        auto paths = localPathsFromCopiedFiles(bytesOf(format));
+        if (paths && !paths->empty())
+            return paths;
+    }
+    // KDE's list also names places that are no local files (trash:/, desktop:/); those are left out.
+    static const QString kKdeList = QStringLiteral("application/x-kde4-urilist");
+    if (data.hasFormat(kKdeList)) {
+        std::vector<Path> paths = localPathsFromUriList(bytesOf(kKdeList));
+        if (!paths.empty())
+            return paths;
+    }
+    return std::nullopt;
+}
+
+void WorkListView::keyPressEvent(QKeyEvent* event) {
+    const bool paste = event->matches(QKeySequence::Paste) ||
+                       (event->key() == Qt::Key_V && event->modifiers() == Qt::ControlModifier) ||
+                       (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier);
+    if (paste) {
+        event->accept();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        auto paths = copied != nullptr ? pastedPaths(*copied) : std::nullopt;
+        Q_EMIT pasted(paths);
+        return;
+    }
+    // Windows turns Shift+F10 into a context menu event of its own.
+    const bool menuKey = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier &&
+                         QGuiApplication::platformName() != QStringLiteral("windows");
+    if (menuKey && m_contextMenu != nullptr) {
+        event->accept();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menuEvent);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void WorkListView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_contextMenu == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        showContextMenu(event->globalPos());
+        return;
+    }
+    // From the keyboard the menu opens at the current row, where the user looks.
+    QRect row = visualRect(currentIndex());
+    QPoint at = row.isValid() ? QPoint(row.left() + 8, row.bottom()) : QPoint(8, 8);
+    at = viewport()->rect().contains(at) ? at : QPoint(8, 8);
+    showContextMenu(viewport()->mapToGlobal(at));
+}
+
+void WorkListView::showContextMenu(const QPoint& globalPosition) {
+    // Not exec(): the list's handlers must not run inside a loop of the menu's own.
+    m_contextMenu->popup(globalPosition);
 }
 
 void WorkListView::dragEnterEvent(QDragEnterEvent* event) {

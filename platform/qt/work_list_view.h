@@ -8,6 +8,7 @@
 
 #include "platform/path.h"
 
+class QMenu;
 class QMimeData;
 
 namespace tolvane::platform {
@@ -33,6 +34,14 @@ public:
     // names that are not valid UTF-8 keep every byte.
     static std::optional<std::vector<Path>> droppedPaths(const QMimeData& data);
 
+    // The local paths that files copied in a file manager name, in the order
+    // given: text/uri-list, GNOME's and MATE's copied-files forms, KDE's own
+    // list; nullopt when the clipboard holds no file names.
+    static std::optional<std::vector<Path>> pastedPaths(const QMimeData& data);
+
+    // The menu shown on a right click, the Menu key or Shift+F10 (not owned).
+    void setContextMenu(QMenu* menu) { m_contextMenu = menu; }
+
     // While this answers false, drags are refused (a drop is being taken in).
     void setDropGate(std::function<bool()> acceptsDrops) { m_acceptsDrops = std::move(acceptsDrops); }
 
@@ -44,6 +53,8 @@ Q_SIGNALS:
     // Something was dropped on the list; `paths` as droppedPaths() gives them.
     // Sent after the drop has finished, so the source is never kept waiting.
     void dropped(const std::optional<std::vector<tolvane::platform::Path>>& paths);
+    // Ctrl+V or Shift+Einfg in the list; `paths` as pastedPaths() gives them.
+    void pasted(const std::optional<std::vector<tolvane::platform::Path>>& paths);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,12 +66,16 @@ protected:
     // as QTreeView does, without listing every selected cell first: a
     // selection of a million rows would make seven million indexes for it.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void applyColumnWidths();
+    void showContextMenu(const QPoint& globalPosition);
 
     bool m_pressed = false;
     std::function<bool()> m_acceptsDrops;
+    QMenu* m_contextMenu = nullptr;
 };
 
 }  // namespace tolvane::platform

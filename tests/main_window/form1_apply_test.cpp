@@ -171,6 +171,31 @@ private Q_SLOTS:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // Paths from a later start or the command line that arrive during a run
+    // wait for its end, then are taken as a drop.
+    void pathsArrivingDuringARunAreTakenAfterIt() {
+        tolvane::test::TempDir dir;
+        auto window = makeWindow();
+        fill(*window, dir, 3);
+        const Path later = dir.makeFile("später");
+        control<QCheckBox>(*window, QStringLiteral("AttribChk_2"))->setCheckState(Qt::Checked);
+        bool listedDuringRun = true;
+        m_fs.beforeWrite = [&](const Path&) {
+            if (!window->takePaths(std::vector<Path>{later}))
+                return;
+            QCoreApplication::processEvents();
+            listedDuringRun = window->rows().containsPath(later);
+            m_fs.beforeWrite = nullptr;
+        };
+        start(*window);
+        QVERIFY(!listedDuringRun);
+        // The run wrote the three entries; the new one came in afterwards and was not changed.
+        QTRY_VERIFY(window->rows().containsPath(later));
+        QTRY_COMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        QCOMPARE(window->rows().count(), std::size_t{4});
+        QCOMPARE(flags(later), 0u);
+    }
+
     // Clicks that reach the window during a run are dropped, not kept for
     // later; the progress bar keeps painting meanwhile.
     void paintsButTakesNoInputDuringARun() {

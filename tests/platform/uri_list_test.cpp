@@ -65,5 +65,36 @@ TEST(UriList, EmptyOrForeignOnlyGivesNoPaths) {
     EXPECT_TRUE(localPathsFromUriList("https://example.org/\n").empty());
 }
 
+struct CopiedCase {
+    const char* name;
+    std::string text;
+    std::optional<std::vector<std::string>> paths;  // nullopt: not a list of copied files
+};
+
+class CopiedFiles : public ::testing::TestWithParam<CopiedCase> {};
+
+TEST_P(CopiedFiles, GiveTheFilesInOrder) {
+    const auto paths = localPathsFromCopiedFiles(GetParam().text);
+    ASSERT_EQ(paths.has_value(), GetParam().paths.has_value());
+    if (!paths)
+        return;
+    std::vector<std::string> natives;
+    for (const Path& path : *paths)
+        natives.push_back(path.native());
+    EXPECT_EQ(natives, *GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopiedFiles,
+    ::testing::Values(CopiedCase{"Copy", "copy\nfile:///a/eins\nfile:///b/%FF", {{"/a/eins", "/b/\xff"}}},
+                      CopiedCase{"Cut", "cut\nfile:///a/eins\n", {{"/a/eins"}}},
+                      CopiedCase{"CrLf", "copy\r\nfile:///a/eins\r\n", {{"/a/eins"}}},
+                      CopiedCase{"NothingLocal", "copy\nsftp://server/x", {{}}},
+                      CopiedCase{"NoVerb", "file:///a/eins\n", std::nullopt},
+                      CopiedCase{"OtherVerb", "move\nfile:///a/eins", std::nullopt},
+                      CopiedCase{"VerbNotAlone", "copy file:///a/eins", std::nullopt},
+                      CopiedCase{"Empty", "", std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 }  // namespace
 }  // namespace tolvane::platform

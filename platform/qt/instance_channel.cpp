@@ -1,0 +1,307 @@
+#include "platform/qt/instance_channel.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include "platform/instance_message.h"
+#include "platform/qt/qt_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tolvane::platform {
+namespace {
+
+namespace message = instance_message;
+
+constexpr char kTaken = 'A';
+constexpr char kRefused = 'R';
+constexpr int kConnectMs = 2000;
+constexpr int kAnswerMs = 30000;
+
+QString qtPath(const Path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    // Our own folder names: plain ASCII under a folder the system named.
+    return QString::fromLocal8Bit(path.native().c_str());
+#endif
+}
+
+#ifndef _WIN32
+
+std::string folderText(const Path& folder) {
+    return "\"" + displayText(folder) + "\"";
+}
+
+// True iff `folder` exists, is no link, belongs to this user and is closed to
+// everyone else; with `make`, creates it first and closes it if it is open.
+bool privateFolder(const Path& folder, bool make, std::string& reason) {
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = "Der Ordner " + folderText(folder) + " lässt sich nicht anlegen.";
+        return false;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = "Der Ordner " + folderText(folder) + " fehlt oder ist ein Verweis.";
+        return false;
+    }
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    if (!ok) {
+        reason = "Der Ordner " + folderText(folder) + " lässt sich nicht prüfen.";
+    } else if (status.st_uid != ::geteuid()) {
+        reason = "Der Ordner " + folderText(folder) + " gehört einem anderen Benutzer.";
+        ok = false;
+    } else if ((status.st_mode & 077) != 0 && !(make && ::fchmod(fd, 0700) == 0)) {
+        reason = "Der Ordner " + folderText(folder) + " ist für andere Benutzer offen.";
+        ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A folder in which others may create names must keep them from removing ours.
+bool safeParent(const Path& folder, std::string& reason) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        reason = "Der Ordner " + folderText(folder) + " fehlt.";
+        return false;
+    }
+    const bool trustedOwner = status.st_uid == 0 || status.st_uid == ::geteuid();
+    const bool othersMayWrite = (status.st_mode & 022) != 0;
+    if (!trustedOwner || (othersMayWrite && (status.st_mode & S_ISVTX) == 0)) {
+        reason = "Der Ordner " + folderText(folder) + " ist nicht geschützt.";
+        return false;
+    }
+    return true;
+}
+
+bool samePeerUser(QLocalSocket& socket) {
+#ifdef SO_PEERCRED
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid();
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::getpeereid(static_cast<int>(socket.socketDescriptor()), &uid, &gid) != 0)
+        return false;
+    return uid == ::geteuid();
+#endif
+}
+
+#else
+
+bool samePeerUser(QLocalSocket&) {
+    // The pipe's access list admits this user alone (QLocalServer::UserAccessOption).
+    return true;
+}
+
+#endif
+
+}  // namespace
+
+// What one connection has sent so far; goes with its socket.
+class InstanceServer::Incoming : public QObject {
+public:
+    explicit Incoming(QLocalSocket* socket) : QObject(socket) {}
+    QByteArray bytes;
+    std::size_t expected = 0;  // the announced total, once the header is in
+    bool finished = false;
+};
+
+std::optional<InstanceAddress> instanceAddressIn(const Path& folder, std::string& reason) {
+#ifdef _WIN32
+    (void)reason;
+    const Path lock = folder / L"start.lock";
+    return InstanceAddress{QStringLiteral("tolvane-") + qtPath(folder.filename()), qtPath(lock)};
+#else
+    if (!privateFolder(folder, true, reason))
+        return std::nullopt;
+    return InstanceAddress{qtPath(folder / "instance"), qtPath(folder / "start.lock")};
+#endif
+}
+
+std::optional<InstanceAddress> instanceAddress(std::string& reason) {
+#ifdef _WIN32
+    // %TEMP% is the user's own; the pipe's name carries the user's name.
+    std::wstring user = qEnvironmentVariable("USERNAME").toStdWString();
+    for (wchar_t& c : user)
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
+            c = L'_';
+    const Path folder = Path(QDir::tempPath().toStdWString()) / (L"tolvane-" + user);
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error) {
+        reason = "Der Ordner \"" + displayText(folder) + "\" lässt sich nicht anlegen.";
+        return std::nullopt;
+    }
+    return instanceAddressIn(folder, reason);
+#else
+    std::string runtimeReason;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && privateFolder(Path(runtime), false, runtimeReason)) {
+        if (auto address = instanceAddressIn(Path(runtime) / "tolvane", reason))
+            return address;
+    }
+    const Path shared("/tmp");
+    if (!safeParent(shared, reason))
+        return std::nullopt;
+    return instanceAddressIn(shared / ("tolvane-" + std::to_string(::geteuid())), reason);
+#endif
+}
+
+HandOver handOverToWindow(const QString& socketName, const std::vector<Path>& paths, std::string& reason) {
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(kConnectMs)) {
+        if (socket.error() == QLocalSocket::ServerNotFoundError ||
+            socket.error() == QLocalSocket::ConnectionRefusedError)
+            return HandOver::NoWindow;
+        reason = "Keine Verbindung zum offenen Fenster: " + toUtf8(socket.errorString());
+        return HandOver::Failed;
+    }
+    const auto bytes = message::encode(paths);
+    if (!bytes) {
+        reason = "Zu viele oder zu lange Pfade für das offene Fenster.";
+        return HandOver::Failed;
+    }
+    socket.write(bytes->data(), static_cast<qint64>(bytes->size()));
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kAnswerMs)) {
+            reason = "Das offene Fenster nimmt die Pfade nicht an: " + toUtf8(socket.errorString());
+            return HandOver::Failed;
+        }
+    }
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kAnswerMs)) {
+        reason = "Das offene Fenster antwortet nicht.";
+        return HandOver::Failed;
+    }
+    char answer = 0;
+    if (socket.read(&answer, 1) != 1 || (answer != kTaken && answer != kRefused)) {
+        reason = "Das offene Fenster antwortet nicht verständlich.";
+        return HandOver::Failed;
+    }
+    if (answer == kRefused) {
+        reason = "Das offene Fenster nimmt gerade keine weiteren Pfade an.";
+        return HandOver::Refused;
+    }
+    return HandOver::Delivered;
+}
+
+InstanceServer::InstanceServer(Receiver receiver, QObject* parent)
+    : QObject(parent), m_receiver(std::move(receiver)), m_server(new QLocalServer(this)) {
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(kMaxConnections);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::listen(const QString& socketName, std::string& reason) {
+    // Whoever left this name behind no longer answers on it: the caller holds the lock.
+    QLocalServer::removeServer(socketName);
+    if (!m_server->listen(socketName)) {
+        reason = "Das Fenster kann keine Pfade späterer Aufrufe annehmen: " + toUtf8(m_server->errorString());
+        return false;
+    }
+#ifndef _WIN32
+    const QByteArray path = socketName.toLocal8Bit();
+    if (::chmod(path.constData(), 0600) != 0) {
+        reason = "Die Verbindung des Fensters lässt sich nicht schützen.";
+        m_server->close();
+        return false;
+    }
+#endif
+    return true;
+}
+
+void InstanceServer::acceptConnections() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_open >= kMaxConnections || !samePeerUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_open;
+        auto* incoming = new Incoming(socket);
+        // However it ends, the connection goes away and frees its place.
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, incoming] { read(socket, incoming); });
+        QTimer::singleShot(m_deadlineMs, incoming, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            read(socket, incoming);
+    }
+}
+
+void InstanceServer::read(QLocalSocket* socket, Incoming* incoming) {
+    if (incoming->finished)
+        return;
+    // Closing a socket inside its own readyRead crashes Qt: the socket goes
+    // once this handler is done, and nothing it still sends is read.
+    const auto drop = [socket, incoming] {
+        incoming->finished = true;
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                socket->abort();
+                socket->deleteLater();
+            },
+            Qt::QueuedConnection);
+    };
+    while (socket->bytesAvailable() > 0) {
+        const std::size_t target = incoming->expected == 0 ? message::kHeaderSize : incoming->expected;
+        const auto have = static_cast<std::size_t>(incoming->bytes.size());
+        if (have == target) {
+            drop();  // more than the message announced
+            return;
+        }
+        incoming->bytes += socket->read(static_cast<qint64>(target - have));
+        if (incoming->expected == 0 &&
+            static_cast<std::size_t>(incoming->bytes.size()) == message::kHeaderSize) {
+            const auto length = message::announcedLength(std::string_view(
+                incoming->bytes.constData(), static_cast<std::size_t>(incoming->bytes.size())));
+            if (!length) {
+                drop();
+                return;
+            }
+            incoming->expected = *length;
+            incoming->bytes.reserve(static_cast<qsizetype>(*length));
+        }
+    }
+    if (incoming->expected == 0 || static_cast<std::size_t>(incoming->bytes.size()) != incoming->expected)
+        return;
+    auto paths = message::decode(
+        std::string_view(incoming->bytes.constData(), static_cast<std::size_t>(incoming->bytes.size())));
+    if (!paths) {
+        drop();
+        return;
+    }
+    incoming->finished = true;
+    incoming->bytes.clear();
+    const bool taken = m_receiver(std::move(*paths));
+    socket->write(taken ? &kTaken : &kRefused, 1);
+    QMetaObject::invokeMethod(socket, &QLocalSocket::disconnectFromServer, Qt::QueuedConnection);
+}
+
+}  // namespace tolvane::platform
