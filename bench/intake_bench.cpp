@@ -192,10 +192,19 @@ int main(int argc, char** argv) {
     const auto intakeStart = Clock::now();
     list.takeDrop(std::vector<tolvane::platform::Path>{root});
     QApplication::processEvents();
-    const double intake = seconds(Clock::now() - intakeStart);
+    double intake = seconds(Clock::now() - intakeStart);
     const double closing = closingStart == Clock::time_point{} ? 0.0 : seconds(Clock::now() - closingStart);
     const long rss = peakRssMb();
     const double gap = watch.longest;
+    // Two more intakes into an emptied list: the best of three, as for the walk.
+    for (int again = 0; again < 2; ++again) {
+        model->clear();
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        list.takeDrop(std::vector<tolvane::platform::Path>{root});
+        QApplication::processEvents();
+        intake = std::min(intake, seconds(Clock::now() - start));
+    }
 
     const double refresh = bestOf(3, [&] { list.ChkSituation(false); });
     const std::size_t rows = model->count();
@@ -211,7 +220,7 @@ int main(int argc, char** argv) {
 
     std::printf("tree: %s, %ld entries walked, %zu rows listed\n", root.c_str(), entries, rows);
     std::printf("(a) minimal walk                      %8.3f s\n", walk);
-    std::printf("(b) intake + first refresh            %8.3f s   (refresh part %.3f s)\n", intake,
+    std::printf("(b) intake + first refresh            %8.3f s   (best of 3; refresh part %.3f s)\n", intake,
                 seconds(refreshInIntake));
     std::printf("(c) one refresh of all rows           %8.3f s\n", refresh);
     std::printf("    bare per-entry queries            %8.3f s\n", bare);
@@ -221,7 +230,7 @@ int main(int argc, char** argv) {
     std::printf("    closing sort and refresh          %8.3f s   (one step without a pause)\n", closing);
     std::printf("    pauses of the intake              %8ld     (%.3f s running events)\n", ui.pauses,
                 ui.inEvents);
-    std::printf("ratio (b)/(a) = %.2f   (target <= 2.5)\n", intake / walk);
+    std::printf("ratio (b)/(a) = %.2f   (target <= 1.5)\n", intake / walk);
     std::printf("ratio (c)/bare = %.2f  (target <= 1.5)\n", refresh / bare);
     std::printf("intake seconds: %.6f\n", intake);
     return 0;

@@ -238,12 +238,26 @@ void RowStore::sortNow() {
         sortBy(keys);
     }
 
-    std::vector<Row> sortedRows;
-    sortedRows.reserve(n);
-    for (std::size_t i = n; i-- > 0;) {
-        sortedRows.push_back(std::move(at(order[i])));
+    // Moved in place along the permutation's cycles: a second copy of a
+    // million rows would be the largest thing in memory at the end of an intake.
+    const auto source = [&](std::size_t storeIndex) { return n - 1 - order[n - 1 - storeIndex]; };
+    std::vector<bool> placed(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        Row held = m_rows[start];
+        std::size_t to = start;
+        for (;;) {
+            placed[to] = true;
+            const std::size_t from = source(to);
+            if (from == start) {
+                m_rows[to] = held;
+                break;
+            }
+            m_rows[to] = m_rows[from];
+            to = from;
+        }
     }
-    m_rows.swap(sortedRows);
     rebuildIndex();
     if (m_observer != nullptr) {
         m_observer->rowsSorted(order);
