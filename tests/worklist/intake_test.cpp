@@ -272,6 +272,33 @@ TEST_F(IntakeTest, UnreadableEntriesAreLeftOutAndTheIntakeGoesOn) {
     EXPECT_EQ(names, (std::vector<std::string>{"D/Zu", "D/ok.txt", "danach.txt"}));
     EXPECT_EQ(m_ui.panelText(platform::StatusBar::kHints), "Eintragung beendet");
     EXPECT_FALSE(m_ui.busy);
+    // What could not be taken in is said once, at the end, with each reason.
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].icon, platform::UserInterface::Icon::Information);
+    EXPECT_FALSE(m_ui.messages[0].question);
+    const platform::Failure gone = tolvane::test::readAttributes(m_fs.real(), at("weg.txt")).failure();
+    EXPECT_EQ(m_ui.messages[0].text, "2 Einträge konnten nicht in die Liste aufgenommen werden:\n\n" +
+                                         at("weg.txt").string() + "\n    " + gone.reason + " (Code " +
+                                         std::to_string(gone.code) + ")\n" + at("D/Zu").string() +
+                                         "\n    Zugriff verweigert (Code 13)");
+}
+
+TEST_F(IntakeTest, AnIntakeThatTookEverythingSaysNothingMore) {
+    m_dir.makeFile("D/a.txt");
+    m_list.takeDrop(std::vector<Path>{at("D")});
+    EXPECT_EQ(m_rows.count(), 1u);
+    EXPECT_TRUE(m_ui.messages.empty());
+}
+
+TEST(LeftOutMessage, NamesTheFirstFiveAndCountsTheRest) {
+    std::vector<LeftOut> first;
+    for (int i = 0; i < 5; ++i)
+        first.push_back({Path("/d/" + std::to_string(i)), {13, "Zugriff verweigert"}});
+    const std::string text = leftOutMessage(first, 12);
+    EXPECT_EQ(text.rfind("12 Einträge konnten nicht in die Liste aufgenommen werden:\n\n/d/0\n", 0), 0u);
+    EXPECT_NE(text.find("/d/4\n    Zugriff verweigert (Code 13)\n\n… und 7 weitere."), std::string::npos);
+    EXPECT_EQ(leftOutMessage({first[0]}, 1).rfind("1 Eintrag konnte nicht", 0), 0u);
+    EXPECT_EQ(leftOutMessage({}, 0), "");
 }
 
 TEST_F(IntakeTest, AddCounterYieldsEverySixtyFourRowsAcrossDropsAndClearing) {
