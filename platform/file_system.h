@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/attributes.h"
@@ -41,6 +42,21 @@ struct EntryFacts {
     EntryKind kind = EntryKind::kFile;
 };
 
+// What an undo needs to put an entry back exactly: its four flags, its
+// permission bits (0 where the system has none), its last-write time to the
+// nanosecond, and which file it is (device and file number).
+struct EntryState {
+    AttributeWord flags = 0;  // read-only, hidden, system and archive only
+    std::uint32_t mode = 0;
+    std::int64_t seconds = 0;  // last write, since 1970 UTC
+    std::uint32_t nanoseconds = 0;
+    std::uint64_t device = 0;
+    std::uint64_t fileId = 0;
+
+    bool sameFile(const EntryState& other) const { return device == other.device && fileId == other.fileId; }
+    friend bool operator==(const EntryState&, const EntryState&) = default;
+};
+
 // An entry opened for changes: one handle that stays on the entry it was
 // opened on, whatever happens to its name meanwhile. The facts are read once,
 // when it is opened; every write goes through the same handle and is read
@@ -63,6 +79,13 @@ public:
     // local time in a spring-forward gap moves forward by the gap; a repeated
     // autumn hour means its first occurrence.
     virtual Status writeLastWriteTime(const LocalDateTime& local) = 0;
+
+    // The entry's state now, its own writes through this handle included.
+    virtual EntryState state() const = 0;
+
+    // Puts back the flags, permission bits and last-write time of `earlier`
+    // (a state of the same file): what an undo does.
+    virtual Status restore(const EntryState& earlier) = 0;
 };
 
 // One stretch of work over entries of a FolderTable: an intake, a refresh, a
@@ -103,6 +126,10 @@ public:
     // `folders` must outlive the pass; it may gain folders while the pass
     // runs, but must not be cleared.
     virtual std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) = 0;
+
+    // The instant `local` is stored as by writeLastWriteTime(), or nullopt
+    // for a date and time that does not exist.
+    virtual std::optional<FileTime> storedTime(const LocalDateTime& local) = 0;
 };
 
 // The facts of the one entry at `path`, reached from its folder as given:

@@ -167,20 +167,54 @@ public:
             return Failure{EINVAL, kReasonInvalidDate};
         // Only the owner (or root) may set an explicit time; write permission
         // is not needed. A link gets its own time.
-        const struct timespec times[2] = {
-            {0, UTIME_OMIT},
-            {static_cast<std::time_t>(utc->time_since_epoch().count()), 0},
-        };
-        // On a handle for reading the call needs no look-up at all.
-        const int done = m_pathOnly ? ::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
-                                    : ::futimens(m_fd.get(), times);
-        if (done != 0)
-            return lastFailure();
+        const struct timespec when{static_cast<std::time_t>(utc->time_since_epoch().count()), 0};
+        if (const Status set = setLastWrite(when); !set)
+            return set;
         m_facts.lastWrite = *utc;
         return {};
     }
 
+    EntryState state() const override {
+        return {m_facts.attributes & attr::kChangeable,
+                static_cast<std::uint32_t>(m_st.st_mode & 07777),
+                static_cast<std::int64_t>(m_st.st_mtim.tv_sec),
+                static_cast<std::uint32_t>(m_st.st_mtim.tv_nsec),
+                static_cast<std::uint64_t>(m_st.st_dev),
+                static_cast<std::uint64_t>(m_st.st_ino)};
+    }
+
+    Status restore(const EntryState& earlier) override {
+        if (!earlier.sameFile(state()))
+            return Failure{ESTALE, kReasonReplaced};
+        if (const Status flags = writeAttributes(earlier.flags); !flags)
+            return flags;
+        // The flags put the write bits where read-only wants them; the rest of the mode as it was.
+        if ((m_st.st_mode & 07777) != earlier.mode && !isLink(m_facts.kind)) {
+            const EntryHandle handle{m_fd.get(), m_pathOnly};
+            if (const int error = m_fs.m_calls->changeMode(handle, static_cast<mode_t>(earlier.mode)))
+                return failureFromErrno(error);
+            m_st.st_mode = (m_st.st_mode & ~mode_t{07777}) | static_cast<mode_t>(earlier.mode);
+        }
+        const struct timespec when{static_cast<std::time_t>(earlier.seconds),
+                                   static_cast<long>(earlier.nanoseconds)};
+        if (const Status set = setLastWrite(when); !set)
+            return set;
+        m_facts.lastWrite = FileTime{std::chrono::seconds{earlier.seconds}};
+        return {};
+    }
+
 private:
+    // The last-write time alone; on a handle for reading the call needs no look-up at all.
+    Status setLastWrite(const struct timespec& when) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+        const int done = m_pathOnly ? ::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
+                                    : ::futimens(m_fd.get(), times);
+        if (done != 0)
+            return lastFailure();
+        m_st.st_mtim = when;
+        return {};
+    }
+
     PosixFileSystem& m_fs;
     UniqueFd m_fd;
     bool m_pathOnly;

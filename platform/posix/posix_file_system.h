@@ -31,6 +31,7 @@ public:
     ~PosixFileSystem() override;
 
     std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
+    std::optional<FileTime> storedTime(const LocalDateTime& local) override { return utcFor(local); }
 
     // From now on, in the whole process, open every entry with O_PATH, as
     // entries that cannot be opened for reading are: for tests.

@@ -29,6 +29,12 @@ public:
             return *failure;
         return m_real->writeLastWriteTime(local);
     }
+    platform::EntryState state() const override { return m_real->state(); }
+    platform::Status restore(const platform::EntryState& earlier) override {
+        if (const Failure* failure = m_owner.injected(Operation::kRestore, m_path))
+            return *failure;
+        return m_real->restore(earlier);
+    }
 
 private:
     FailingFileSystem& m_owner;
@@ -104,6 +110,10 @@ const Failure* FailingFileSystem::injected(Operation operation, const PathString
     ++m_calls[key];
     const auto it = m_failures.find(key);
     return it == m_failures.end() ? nullptr : &it->second;
+}
+
+std::optional<platform::FileTime> FailingFileSystem::storedTime(const platform::LocalDateTime& local) {
+    return m_real->storedTime(local);
 }
 
 std::unique_ptr<platform::FileSystemPass> FailingFileSystem::beginPass(const platform::FolderTable& folders) {

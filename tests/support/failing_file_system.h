@@ -23,6 +23,7 @@ public:
         kWriteAttributes,     // through an opened entry
         kWriteLastWriteTime,  // through an opened entry
         kListFolder,
+        kRestore,  // through an opened entry
     };
 
     // Wraps `real`, by default the platform's own file system.
@@ -40,6 +41,7 @@ public:
     int callCount(Operation operation, const platform::Path& path) const;
 
     std::unique_ptr<platform::FileSystemPass> beginPass(const platform::FolderTable& folders) override;
+    std::optional<platform::FileTime> storedTime(const platform::LocalDateTime& local) override;
 
     platform::FileSystem& real() { return *m_real; }
 
