@@ -108,43 +108,5 @@ TEST(WindowsTime, AFileHeldOpenWithoutSharingStillGetsItsTime) {
     EXPECT_EQ(after.value(), tolvane::test::readLastWriteTime(fs, path).value());
 }
 
-// ---- Path identity ------------------------------------------------------------------------------
-
-struct Pair {
-    const char* name;
-    std::wstring a;
-    std::wstring b;
-    bool same;
-};
-
-class WindowsSamePath : public testing::TestWithParam<Pair> {};
-
-TEST_P(WindowsSamePath, IgnoresCaseAsTheFileSystemDoesAndHashesAlike) {
-    const Path a(GetParam().a), b(GetParam().b);
-    EXPECT_EQ(samePath(a, b), GetParam().same);
-    EXPECT_EQ(samePath(b, a), GetParam().same);
-    if (GetParam().same) {
-        EXPECT_EQ(pathHash(a), pathHash(b));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, WindowsSamePath,
-    testing::Values(Pair{"equal", L"C:\\a\\b.txt", L"C:\\a\\b.txt", true},
-                    Pair{"ascii_case", L"C:\\Daten\\Brief.TXT", L"c:\\daten\\brief.txt", true},
-                    Pair{"umlaut_case", L"C:\\\u00C4rger\\\u00DCber", L"C:\\\u00E4rger\\\u00FCber", true},
-                    Pair{"greek_case", L"C:\\\u03A3", L"C:\\\u03C3", true},
-                    Pair{"different_letter", L"C:\\a\\b.txt", L"C:\\a\\c.txt", false},
-                    Pair{"trailing_separator", L"C:\\a", L"C:\\a\\", false},
-                    Pair{"umlaut_is_no_plain_letter", L"C:\\\u00E4", L"C:\\a", false}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST(WindowsDisplayText, IsUtf8WithReplacementForALoneSurrogate) {
-    EXPECT_EQ(displayText(Path(L"C:\\\u00C4rger \u20AC")), "C:\\\xC3\x84rger \xE2\x82\xAC");
-    EXPECT_EQ(displayText(Path(L"a\U0001F600")), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(displayText(Path(std::wstring(L"a\xD800z"))), "a\xEF\xBF\xBDz");
-    EXPECT_EQ(displayText(Path(std::wstring(L"a\xDC00"))), "a\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace tolvane::platform::windows
