@@ -263,6 +263,8 @@ public:
                     entries.push_back(DirEntry{PathString(name), kindOfAttributes(record->FileAttributes)});
                 if (record->NextEntryOffset == 0)
                     break;
+                if (record->NextEntryOffset % alignof(LONGLONG) != 0)
+                    return failureFromWin32(ERROR_INVALID_DATA);
                 at += record->NextEntryOffset;
             }
         }
