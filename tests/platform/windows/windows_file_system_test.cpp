@@ -1,9 +1,11 @@
 #include "platform/windows/windows_file_system.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <winternl.h>
 
 #include "platform/path.h"
 #include "platform/windows/windows_errors.h"
@@ -376,6 +378,53 @@ TEST(WindowsFolderHandles, WithOneHandleEveryFolderIsOpenedAgainFromItsAnchor) {
     }
     EXPECT_EQ(stampOf(dir.path() / L"a" / L"b" / L"c" / L"f.txt").attributes & attr::kChangeable,
               attr::kHidden | attr::kArchive);
+}
+
+TEST(WindowsFolderHandles, APassKeepsNoMoreOpenThanItsLimitAndClosesThemAtItsEnd) {
+    TempDir dir;
+    FolderTable folders;
+    const FolderId top = folders.anchor(dir.path().native());
+    std::vector<FolderId> subfolders;
+    for (int i = 0; i < 12; ++i) {
+        dir.makeFile("d" + std::to_string(i) + "/f.txt", "x");
+        subfolders.push_back(folders.child(top, L"d" + std::to_wstring(i)));
+    }
+    const auto openHandles = [] {
+        DWORD count = 0;
+        if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0)
+            return count;
+        // Wine answers 0 above, and counts them in the system's handle table.
+        struct Handle {
+            USHORT process;
+            USHORT backTrace;
+            UCHAR type;
+            UCHAR flags;
+            USHORT value;
+            PVOID object;
+            ULONG access;
+        };
+        std::vector<ULONG_PTR> table(1 << 17);
+        constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+        if (::NtQuerySystemInformation(kSystemHandleInformation, table.data(),
+                                       static_cast<ULONG>(table.size() * sizeof(ULONG_PTR)), nullptr) < 0)
+            return DWORD{0};
+        const ULONG entries = *reinterpret_cast<const ULONG*>(table.data());  // then padding
+        const auto* handle = reinterpret_cast<const Handle*>(&table[1]);
+        return static_cast<DWORD>(std::count_if(handle, handle + entries, [](const Handle& h) {
+            return h.process == static_cast<USHORT>(::GetCurrentProcessId());
+        }));
+    };
+    WindowsFileSystem fs(WindowsFileSystem::Options{3});
+    auto pass = fs.beginPass(folders);
+    const DWORD before = openHandles();
+    ASSERT_NE(before, 0u);
+    for (const FolderId folder : subfolders) {
+        ASSERT_TRUE(pass->listFolder(folder).ok());
+        ASSERT_TRUE(pass->readFacts(folder, L"f.txt", EntryKind::kFile).ok());
+        EXPECT_LE(openHandles(), before + 3);
+    }
+    pass.reset();
+    EXPECT_EQ(openHandles(), before);
 }
 
 }  // namespace
