@@ -49,6 +49,10 @@ const char* ownReason(std::uint32_t code) {
             return "Der Vorgang wird hier nicht unterstützt";
         case ERROR_INVALID_PARAMETER:
             return "Der Vorgang ist hier nicht möglich";
+        case kErrorReparsePointEncountered:
+            return kReasonLinkOnTheWay;
+        case ERROR_FILE_INVALID:
+            return kReasonReplaced;
         case kErrorStoppedOnLink:
         case ERROR_CANT_RESOLVE_FILENAME:
             return "Zu viele oder nicht verfolgte symbolische Verknüpfungen";

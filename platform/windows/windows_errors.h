@@ -6,12 +6,20 @@
 
 namespace tolvane::platform::windows {
 
-// ERROR_STOPPED_ON_SYMLINK, which older SDK headers lack.
+// ERROR_STOPPED_ON_SYMLINK and ERROR_REPARSE_POINT_ENCOUNTERED, which older
+// SDK headers lack.
 inline constexpr std::uint32_t kErrorStoppedOnLink = 681;
+inline constexpr std::uint32_t kErrorReparsePointEncountered = 4395;
 
 // Reasons that do not come straight from one Win32 error code.
 inline constexpr const char* kReasonCannotStore = "Das Dateisystem kann dieses Attribut nicht speichern";
 inline constexpr const char* kReasonInvalidDate = "Ungültiges Datum oder ungültige Uhrzeit";
+// A folder on the way, or the entry itself, is a link now
+// (kErrorReparsePointEncountered).
+inline constexpr const char* kReasonLinkOnTheWay = "Der Pfad enthält eine Verknüpfung";
+// The entry or a folder on the way is no longer the one that was listed
+// (ERROR_FILE_INVALID).
+inline constexpr const char* kReasonReplaced = "Der Eintrag wurde inzwischen ersetzt oder entfernt";
 
 // The failure the user sees for a Win32 error code: the code itself and a
 // short German reason. The common codes have our own wording, the same on

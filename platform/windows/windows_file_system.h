@@ -1,20 +1,46 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
 #include "platform/file_system.h"
 
 namespace tolvane::platform::windows {
 
-// The FileSystem of Win32: the attribute word as the system keeps it, the
-// last-write time through a handle that never blocks others, listings in
-// the order the system gives. Paths are UTF-16 from end to end.
+// The FileSystem of Win32. Every call goes through a handle: an anchor folder
+// is opened by its path, every folder below it by name from its parent's
+// handle (NtCreateFile relative to it, the Windows openat) without following a
+// reparse point, and an entry is read and changed through its own handle,
+// opened the same way. Paths are UTF-16 from end to end.
 class WindowsFileSystem : public FileSystem {
 public:
-    Result<AttributeWord> readAttributes(const Path& path) override;
-    Status writeAttributes(const Path& path, AttributeWord word) override;
-    Result<FileTime> readLastWriteTime(const Path& path) override;
-    Status writeLastWriteTime(const Path& path, const LocalDateTime& local) override;
-    Result<EntryFacts> readFacts(const Path& path) override;
-    Result<std::vector<DirEntry>> listFolder(const Path& folder) override;
+    struct Options {
+        // Folder handles one pass keeps open at most.
+        std::size_t folderHandles = 256;
+    };
+
+    WindowsFileSystem();
+    explicit WindowsFileSystem(Options options);
+    ~WindowsFileSystem() override;
+
+    std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
+
+private:
+    friend class WindowsPass;
+    friend class WindowsOpenEntry;
+
+    // `local` as UTC, converted once a second at most for one and the same value.
+    std::optional<FileTime> utcFor(const LocalDateTime& local);
+
+    Options m_options;
+    struct TimeCache {
+        LocalDateTime local;
+        std::optional<FileTime> utc;
+        std::chrono::steady_clock::time_point asked;
+    };
+    std::optional<TimeCache> m_timeCache;  // the last local time converted
 };
 
 }  // namespace tolvane::platform::windows

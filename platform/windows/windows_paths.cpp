@@ -41,14 +41,6 @@ std::wstring win32Name(const Path& path) {
     return L"\\\\?\\" + full;
 }
 
-std::wstring win32ListPattern(const Path& folder) {
-    std::wstring name = folder.native();
-    if (!name.empty() && name.back() != L'\\' && name.back() != L'/' && name.back() != L':')
-        name += L'\\';
-    name += L'*';
-    return win32Name(Path(name));
-}
-
 std::string utf8FromWide(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());

@@ -11,9 +11,6 @@ namespace tolvane::platform::windows {
 // prefix, so that callers never see the limit; shorter ones stay as given.
 std::wstring win32Name(const Path& path);
 
-// The search pattern that lists every entry of `folder`.
-std::wstring win32ListPattern(const Path& folder);
-
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8FromWide(std::wstring_view wide);
 
