@@ -164,7 +164,16 @@ UniqueHandle openAnchor(NameView path) {
 class WindowsOpenEntry : public OpenEntry {
 public:
     WindowsOpenEntry(WindowsFileSystem& fs, UniqueHandle handle, const EntryFacts& facts)
-        : m_fs(fs), m_handle(std::move(handle)), m_facts(facts) {}
+        : m_fs(fs), m_handle(std::move(handle)), m_facts(facts) {
+        // The exact time and which file it is, for an undo journal.
+        if (const auto info = basicInfo(m_handle.get()))
+            m_lastWriteTicks = info.value().LastWriteTime.QuadPart;
+        BY_HANDLE_FILE_INFORMATION identity{};
+        if (::GetFileInformationByHandle(m_handle.get(), &identity)) {
+            m_volume = identity.dwVolumeSerialNumber;
+            m_fileIndex = (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+        }
+    }
 
     const EntryFacts& facts() const override { return m_facts; }
 
@@ -195,18 +204,60 @@ public:
             return Failure{ERROR_INVALID_PARAMETER, kReasonInvalidDate};
         // Zero for creation, last access and change time, and for the
         // attributes: those stay as they are.
-        FILE_BASIC_INFO info{};
-        info.LastWriteTime.QuadPart = static_cast<LONGLONG>(ticksFromFileTime(*utc));
-        if (!::SetFileInformationByHandle(m_handle.get(), FileBasicInfo, &info, sizeof info))
-            return lastWin32Failure();
+        if (const Status set = setLastWrite(static_cast<LONGLONG>(ticksFromFileTime(*utc))); !set)
+            return set;
         m_facts.lastWrite = *utc;
         return {};
     }
 
+    EntryState state() const override {
+        // FILETIME counts 100 ns from 1601; the state counts from 1970.
+        constexpr LONGLONG kTicksPerSecond = 10'000'000;
+        constexpr LONGLONG kEpochDifference = 11'644'473'600LL * kTicksPerSecond;
+        const LONGLONG sinceUnix = m_lastWriteTicks - kEpochDifference;
+        LONGLONG secondsPart = sinceUnix / kTicksPerSecond;
+        LONGLONG ticksPart = sinceUnix % kTicksPerSecond;
+        if (ticksPart < 0) {
+            ticksPart += kTicksPerSecond;
+            --secondsPart;
+        }
+        return {m_facts.attributes & attr::kChangeable, 0, static_cast<std::int64_t>(secondsPart),
+                static_cast<std::uint32_t>(ticksPart * 100), m_volume, m_fileIndex};
+    }
+
+    Status restore(const EntryState& earlier) override {
+        if (!earlier.sameFile(state()))
+            return failureFromWin32(ERROR_FILE_INVALID);
+        if (const Status flags = writeAttributes(earlier.flags); !flags)
+            return flags;
+        constexpr LONGLONG kTicksPerSecond = 10'000'000;
+        constexpr LONGLONG kEpochDifference = 11'644'473'600LL * kTicksPerSecond;
+        const LONGLONG ticks = static_cast<LONGLONG>(earlier.seconds) * kTicksPerSecond +
+                               static_cast<LONGLONG>(earlier.nanoseconds / 100) + kEpochDifference;
+        if (const Status set = setLastWrite(ticks); !set)
+            return set;
+        m_facts.lastWrite = FileTime{std::chrono::seconds{earlier.seconds}};
+        return {};
+    }
+
 private:
+    // The last-write time alone: zero for creation, last access and change
+    // time, and for the attributes, keeps those as they are.
+    Status setLastWrite(LONGLONG ticks) {
+        FILE_BASIC_INFO info{};
+        info.LastWriteTime.QuadPart = ticks;
+        if (!::SetFileInformationByHandle(m_handle.get(), FileBasicInfo, &info, sizeof info))
+            return lastWin32Failure();
+        m_lastWriteTicks = ticks;
+        return {};
+    }
+
     WindowsFileSystem& m_fs;
     UniqueHandle m_handle;
     EntryFacts m_facts;
+    LONGLONG m_lastWriteTicks = 0;
+    std::uint64_t m_volume = 0;
+    std::uint64_t m_fileIndex = 0;
 };
 
 // ---- A pass ---------------------------------------------------------------------
@@ -493,6 +544,7 @@ std::optional<FileTime> WindowsFileSystem::utcFor(const LocalDateTime& local) {
     // A run writes one date to many files: converted once a second, not per
     // file (each conversion reads the time zone's rules for the year).
     const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_timeMutex);
     if (!m_timeCache || !(m_timeCache->local == local) || now - m_timeCache->asked >= std::chrono::seconds(1))
         m_timeCache = TimeCache{local, localToUtc(local), now};
     return m_timeCache->utc;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/file_system.h"
@@ -26,6 +27,7 @@ public:
     ~WindowsFileSystem() override;
 
     std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
+    std::optional<FileTime> storedTime(const LocalDateTime& local) override { return utcFor(local); }
 
 private:
     friend class WindowsPass;
@@ -41,6 +43,7 @@ private:
         std::chrono::steady_clock::time_point asked;
     };
     std::optional<TimeCache> m_timeCache;  // the last local time converted
+    std::mutex m_timeMutex;                // passes may run on several threads at once
 };
 
 }  // namespace tolvane::platform::windows
