@@ -9,6 +9,7 @@
 #include "main_window/session_window.h"
 #include "platform/qt/instance_channel.h"
 #include "platform/qt/process_arguments.h"
+#include "platform/state_files.h"
 #include "tolvane/version.h"
 
 using tolvane::main_window::CommandLine;
@@ -62,8 +63,9 @@ int main(int argc, char* argv[]) {
     const auto fileSystem = tv::platform::makeNativeFileSystem();
     const auto clock = tv::platform::makeNativeClock();
     const auto regionalFormat = tv::platform::makeNativeRegionalFormat();
+    const auto journals = tv::platform::makeNativeStateFiles();
 
-    tv::main_window::Form1 window({*fileSystem, *clock, *regionalFormat});
+    tv::main_window::Form1 window({*fileSystem, *clock, *regionalFormat, journals.get()});
     session.serve(window);
     window.show();
     if (!commandLine.paths.empty())

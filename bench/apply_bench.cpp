@@ -20,6 +20,7 @@
 
 #include "changes/apply_run.h"
 #include "platform/row_store.h"
+#include "platform/state_files.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ public:
         std::fprintf(stderr, "unexpected failure:\n%s\n", text.c_str());
         return false;
     }
+    bool askQuestion(const std::string&) override { return false; }
     void setBusy(bool) override {}
     void beep() override {}
     void processPendingEvents() override {}
@@ -100,15 +102,17 @@ void listFiles(tolvane::platform::RowStore& rows, const std::vector<Path>& files
         rows.addPath(*it, false);
 }
 
-// Ours: the apply run as the window starts it, archive ticked, the other boxes grey, time on.
-Clock::duration runOurs(const std::vector<Path>& files, tolvane::platform::FileSystem& fileSystem) {
+// Ours: the apply run as the window starts it, archive ticked, the other boxes
+// grey, time on; with `journals`, keeping its undo journal there.
+Clock::duration runOurs(const std::vector<Path>& files, tolvane::platform::FileSystem& fileSystem,
+                        tolvane::platform::StateFiles* journals = nullptr) {
     tolvane::platform::RowStore rows;
     listFiles(rows, files);
     QuietWindow window;
     using tolvane::worklist::BoxState;
     const tolvane::changes::ApplyPlan plan{
         {BoxState::Grey, BoxState::Checked, BoxState::Grey, BoxState::Grey}, true, kWhen};
-    ApplyRun run(rows, window, window, window, fileSystem);
+    ApplyRun run(rows, window, window, window, fileSystem, journals);
 
     const auto start = Clock::now();
     const ApplyRun::Outcome outcome = run.SetNewAttributes(plan);
@@ -239,8 +243,9 @@ int main(int argc, char** argv) {
     ::lstat(files[0].c_str(), &st);
     const std::time_t when = st.st_mtime;
 
-    Clock::duration best[4] = {Clock::duration::max(), Clock::duration::max(), Clock::duration::max(),
-                               Clock::duration::max()};
+    const auto journals = tolvane::platform::makeStateFilesIn(folder / "state");
+    Clock::duration best[5] = {Clock::duration::max(), Clock::duration::max(), Clock::duration::max(),
+                               Clock::duration::max(), Clock::duration::max()};
     for (int round = 0; round < rounds; ++round) {
         const char* wrong = nullptr;
         resetFlags(files);
@@ -259,6 +264,10 @@ int main(int argc, char** argv) {
         best[3] = std::min(best[3], runBackendOnly(files, *fileSystem));
         if (!verify(files, value, when))
             wrong = "(c)";
+        resetFlags(files);
+        best[4] = std::min(best[4], runOurs(files, *fileSystem, journals.get()));
+        if (!verify(files, value, when))
+            wrong = "ours with the journal";
         if (wrong != nullptr) {
             std::fprintf(stderr, "%s: wrong result\n", wrong);
             fs::remove_all(folder);
@@ -283,5 +292,9 @@ int main(int argc, char** argv) {
     std::printf("ours / (a) = %.2f (target <= 2.0)\n", ours / minimal);
     std::printf("ours / (b) = %.2f (target < 1)\n", ours / shell);
     std::printf("ours / (c) = %.2f (what the run adds to the backend)\n", ours / backend);
+    const double journalled = seconds(best[4]);
+    std::printf("ours with the undo journal       %8.3f s  %6.2f us/file\n", journalled,
+                1e6 * journalled / static_cast<double>(count));
+    std::printf("with journal / without = %.2f (target <= 1.1)\n", journalled / ours);
     return 0;
 }

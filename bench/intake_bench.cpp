@@ -88,6 +88,7 @@ public:
     explicit TimedUi(tolvane::platform::UserInterface& real) : m_real(real) {}
     void showMessage(const std::string& text, Icon icon) override { m_real.showMessage(text, icon); }
     bool askYesNo(const std::string& text) override { return m_real.askYesNo(text); }
+    bool askQuestion(const std::string& text) override { return m_real.askQuestion(text); }
     void setBusy(bool busy) override { m_real.setBusy(busy); }
     void beep() override { m_real.beep(); }
     void processPendingEvents() override {

@@ -1,7 +1,9 @@
 #include "changes/apply_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "changes/file_time_stuff.h"
@@ -18,9 +20,6 @@ constexpr const char* kHintCancelled = "Abgebrochen";
 // Often enough for the progress to move smoothly, rare enough to cost nothing.
 constexpr std::chrono::milliseconds kRepaintInterval{50};
 
-// Bits the file system reports but never takes back from us.
-constexpr platform::AttributeWord kNeverWritten = platform::attr::kDirectory | platform::attr::kCompressed;
-
 }  // namespace
 
 std::string failureQuestion(const platform::Path& path, const platform::Failure& failure) {
@@ -29,24 +28,11 @@ std::string failureQuestion(const platform::Path& path, const platform::Failure&
 }
 
 ApplyRun::ApplyRun(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
-                   platform::UserInterface& ui, platform::FileSystem& fs)
-    : m_rows(rows), m_status(status), m_progress(progress), m_ui(ui), m_fs(fs) {}
+                   platform::UserInterface& ui, platform::FileSystem& fs, platform::StateFiles* journals)
+    : m_rows(rows), m_status(status), m_progress(progress), m_ui(ui), m_fs(fs), m_journals(journals) {}
 
 void ApplyRun::UserInfo(const std::string& text) {
     m_status.setPanelText(platform::StatusBar::kHints, text);
-}
-
-platform::AttributeWord newAttributeWord(platform::AttributeWord before,
-                                         const std::array<worklist::BoxState, 4>& boxes) {
-    platform::AttributeWord word = before;
-    for (std::size_t box = 0; box < boxes.size(); ++box) {
-        const platform::AttributeWord bit = worklist::kBoxAttributes[box];
-        if (boxes[box] != worklist::BoxState::Grey)
-            word &= ~bit;
-        if (boxes[box] == worklist::BoxState::Checked)
-            word |= bit;
-    }
-    return word & ~kNeverWritten;
 }
 
 ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
@@ -55,10 +41,47 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     m_progress.setValue(0);
     m_progress.setMaximum(static_cast<std::int64_t>(count));
     platform::BusyPointer busy(m_ui);
+
+    // The journal comes before the first change, or there is no run.
+    std::unique_ptr<JournalWriter> journal;
+    if (m_journals != nullptr) {
+        std::optional<std::int64_t> writtenTime;
+        if (plan.touch) {
+            if (const auto stored = m_fs.storedTime(toLocalDateTime(plan.when)))
+                writtenTime = stored->time_since_epoch().count();
+        }
+        const auto started = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+        auto opened = JournalWriter::start(*m_journals, plan, writtenTime, started);
+        if (!opened) {
+            busy.release();
+            m_ui.showMessage(journalFailureText(m_journals->folder(), opened.failure()),
+                             platform::UserInterface::Icon::Stop);
+            UserInfo(kHintCancelled);
+            m_progress.setValue(0);
+            return Outcome::Cancelled;
+        }
+        journal = std::move(opened).value();
+    }
+
     // Neighbours share their folder: the run goes the other way round than
     // the intake, and the pass keeps the folders it opened.
     const auto pass = m_fs.beginPass(m_rows.folders());
     platform::FolderTextCache texts(m_rows.folders());
+    // Entries opened ahead of the run, a batch at a time, so that the journal
+    // records them and makes the records durable once per batch, before the
+    // first of them is changed. Opening changes nothing.
+    struct Ahead {
+        std::size_t row;
+        std::uint32_t sequence;
+        platform::Result<std::unique_ptr<platform::OpenEntry>> entry;
+    };
+    std::deque<Ahead> ahead;
+    // Without a journal nothing is gained by opening ahead.
+    const std::size_t batch = journal ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
+    std::size_t nextRow = count;  // rows below it have been opened ahead
+    std::uint32_t sequence = 0;
 
     Outcome outcome = Outcome::Finished;
     auto lastRepaint = std::chrono::steady_clock::now();
@@ -71,11 +94,39 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         }
         if (!m_rows.isSelected(row))
             continue;
-        const platform::Status status = applyEntry(*pass, texts, row, plan);
+        if (ahead.empty()) {
+            while (nextRow > 0 && ahead.size() < batch) {
+                const std::size_t next = --nextRow;
+                if (!m_rows.isSelected(next))
+                    continue;
+                Ahead item{next, sequence++,
+                           pass->open(m_rows.folder(next), m_rows.name(next), m_rows.kind(next))};
+                if (journal && item.entry)
+                    journal->before(item.sequence, m_rows.folders(), m_rows.folder(next), m_rows.name(next),
+                                    m_rows.kind(next), item.entry.value()->state());
+                ahead.push_back(std::move(item));
+            }
+            if (journal) {
+                if (const platform::Status committed = journal->commit(); !committed) {
+                    m_ui.showMessage(journalFailureText(m_journals->folder(), committed.failure()),
+                                     platform::UserInterface::Icon::Stop);
+                    outcome = Outcome::Cancelled;
+                    break;
+                }
+            }
+        }
+        Ahead item = std::move(ahead.front());
+        ahead.pop_front();
+        const platform::Status status =
+            applyEntry(std::move(item.entry), texts, row, plan, journal.get(), item.sequence);
         if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
         }
+    }
+    if (journal) {
+        // What the run did is in the journal's records already; only the end's mark is lost here.
+        journal->finish(outcome == Outcome::Finished);
     }
 
     UserInfo(outcome == Outcome::Finished ? kHintFinished : kHintCancelled);
@@ -85,9 +136,9 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     return outcome;
 }
 
-platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts,
-                                      std::size_t row, const ApplyPlan& plan) {
-    auto opened = pass.open(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
+platform::Status ApplyRun::applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
+                                      platform::FolderTextCache& texts, std::size_t row,
+                                      const ApplyPlan& plan, JournalWriter* journal, std::uint32_t sequence) {
     if (!opened)
         return opened.failure();
     platform::OpenEntry& entry = *opened.value();
@@ -103,8 +154,16 @@ platform::Status ApplyRun::applyEntry(platform::FileSystemPass& pass, platform::
         timeStatus = SetFileDateTime(entry, plan.when);
 
     const platform::Status attributeStatus = entry.writeAttributes(newAttributeWord(before, plan.boxes));
+    if (journal != nullptr)
+        journal->after(sequence, entry.state());
     // One question per entry: the first failure is the one the user hears of.
     return timeStatus ? attributeStatus : timeStatus;
+}
+
+std::string journalFailureText(const platform::Path& folder, const platform::Failure& failure) {
+    return "Das Protokoll zum Rückgängigmachen ließ sich nicht schreiben:\n" + platform::displayText(folder) +
+           "\n\nGrund:\n" + failure.reason + " (Code " + std::to_string(failure.code) +
+           ")\n\nDie Ausführung wurde angehalten, bevor sie etwas änderte.";
 }
 
 }  // namespace tolvane::changes

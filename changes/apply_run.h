@@ -3,28 +3,17 @@
 #include <array>
 #include <string>
 
+#include "changes/apply_plan.h"
 #include "changes/date_time_fields.h"
+#include "changes/undo_journal.h"
 #include "platform/file_system.h"
 #include "platform/folder_text.h"
 #include "platform/list_rows.h"
+#include "platform/state_files.h"
 #include "platform/user_interface.h"
 #include "worklist/worklist.h"
 
 namespace tolvane::changes {
-
-// What one run does to every selected entry, read from the window once at
-// its start (its input is dropped while the run goes, so nothing changes).
-struct ApplyPlan {
-    std::array<worklist::BoxState, 4> boxes{};  // R, A, S, H
-    bool touch = false;                         // "Datum und Zeit ändern"
-    DateTimeValue when;                         // the date and time to write
-};
-
-// The attribute word an entry gets from the one it has: each box that is not
-// grey clears its bit, a ticked one sets it again; a grey box keeps the bit
-// as it was. The folder and compressed bits are never written back.
-platform::AttributeWord newAttributeWord(platform::AttributeWord before,
-                                         const std::array<worklist::BoxState, 4>& boxes);
 
 // The "&Start" command: writes the plan to every selected entry of the list,
 // last to first, asking after each failure whether to go on. Owns nothing;
@@ -33,8 +22,15 @@ class ApplyRun {
 public:
     enum class Outcome { Finished, Cancelled };
 
+    // With `journals`, every run keeps an undo journal there; a run whose
+    // journal cannot be written changes nothing.
     ApplyRun(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
-             platform::UserInterface& ui, platform::FileSystem& fs);
+             platform::UserInterface& ui, platform::FileSystem& fs, platform::StateFiles* journals = nullptr);
+
+    // Entries opened ahead of the run and journalled together, at most: one
+    // sync of the journal per batch. (Measured: smaller batches cost more in
+    // syncs than the larger ones lose in the caches.)
+    static constexpr std::size_t kBatch = 4096;
 
     // Runs once over the whole list. The progress bar counts every entry (0
     // for the first handled, never full, 0 again at the end); the hint names
@@ -49,15 +45,20 @@ public:
 private:
     void UserInfo(const std::string& text);
     // Applies the plan to one entry; the first failure, if any.
-    platform::Status applyEntry(platform::FileSystemPass& pass, platform::FolderTextCache& texts,
-                                std::size_t row, const ApplyPlan& plan);
+    platform::Status applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
+                                platform::FolderTextCache& texts, std::size_t row, const ApplyPlan& plan,
+                                JournalWriter* journal, std::uint32_t sequence);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;
     platform::ProgressBar& m_progress;
     platform::UserInterface& m_ui;
     platform::FileSystem& m_fs;
+    platform::StateFiles* m_journals;
 };
+
+// The message when the undo journal in `folder` cannot be written.
+std::string journalFailureText(const platform::Path& folder, const platform::Failure& failure);
 
 // The failure question of the run for `path`, with the failure's reason and code.
 std::string failureQuestion(const platform::Path& path, const platform::Failure& failure);

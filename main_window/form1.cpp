@@ -25,6 +25,7 @@
 #include "assist/mouse_pointer.h"
 #include "assist/tool_tips.h"
 #include "changes/apply_run.h"
+#include "changes/undo_run.h"
 #include "main_window/form1_texts.h"
 #include "platform/qt/clickable_picture.h"
 #include "platform/qt/qt_progress_bar.h"
@@ -331,6 +332,13 @@ void Form1::createListMenu() {
         const QString header = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         m_sortMenu->addAction(header, this, [this, column] { Liste_ColumnClick(column + 1); });
     }
+    m_listMenu->addSeparator();
+    m_undo = m_listMenu->addAction(texts::undoLastRun(), this, &Form1::UndoLastRun);
+    m_undo->setObjectName(QStringLiteral("UndoLastRun"));
+    m_undo->setShortcut(QKeySequence::Undo);
+    // Ctrl+Z anywhere in the window but in a date or time field, which has its own undo.
+    m_undo->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undo);
     connect(m_listMenu, &QMenu::aboutToShow, this, &Form1::updateListMenu);
     m_liste->setContextMenu(m_listMenu);
 }
@@ -342,6 +350,7 @@ void Form1::updateListMenu() {
         m_listCommands.at(i)->setEnabled(m_btn.at(index)->isEnabled() && !m_workList->intakeRunning());
     }
     m_sortMenu->setEnabled(!m_workList->intakeRunning());
+    m_undo->setEnabled(m_services.journals != nullptr && !m_workList->intakeRunning());
 }
 
 void Form1::setTabOrder() {
@@ -638,11 +647,26 @@ void Form1::SetNewAttributes() {
     }
     plan.touch = m_touchChk->isChecked();
     plan.when = m_dateTimeLogic->NewDateTime();
-    changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
+    changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem,
+                          m_services.journals);
     m_applyRunning = true;
     run.SetNewAttributes(plan);
     m_applyRunning = false;
     ChkSituation();
+    takeWaitingPaths();
+}
+
+void Form1::UndoLastRun() {
+    // Like "&Start": not while entries are taken in, and never twice at once.
+    if (m_services.journals == nullptr || m_workList->intakeRunning() || m_applyRunning)
+        return;
+    changes::UndoRun undo(*m_status, *m_progress, *m_ui, m_services.fileSystem, *m_services.journals,
+                          m_services.regionalFormat);
+    m_applyRunning = true;
+    const changes::UndoRun::Outcome outcome = undo.offerAndRun();
+    m_applyRunning = false;
+    if (outcome == changes::UndoRun::Outcome::Finished || outcome == changes::UndoRun::Outcome::Cancelled)
+        ChkSituation();
     takeWaitingPaths();
 }
 

@@ -10,6 +10,7 @@
 
 #include "changes/date_time_fields.h"
 #include "platform/file_system.h"
+#include "platform/state_files.h"
 #include "worklist/worklist.h"
 
 class QAction;
@@ -50,6 +51,9 @@ public:
         platform::FileSystem& fileSystem;
         const platform::Clock& clock;
         const platform::RegionalFormat& regionalFormat;
+        // Where runs keep their undo journals; none: runs keep none and
+        // there is nothing to undo.
+        platform::StateFiles* journals = nullptr;
     };
 
     explicit Form1(Services services, QWidget* parent = nullptr);
@@ -93,6 +97,8 @@ private:
     void updateListMenu();
     bool busy() const;
     void takeWaitingPaths();
+    // Ctrl+Z and the list menu: offers to undo the last run that left a journal.
+    void UndoLastRun();
     void addFiles();
     void addFolder();
     void Liste_Paste(const std::optional<std::vector<platform::Path>>& paths);
@@ -145,6 +151,7 @@ private:
     QMenu* m_listMenu = nullptr;
     QMenu* m_sortMenu = nullptr;
     QAction* m_addFiles = nullptr;
+    QAction* m_undo = nullptr;
     QAction* m_addFolder = nullptr;
     std::array<QAction*, 5> m_listCommands{};  // by the index of their button
     std::deque<std::optional<std::vector<platform::Path>>> m_waitingPaths;

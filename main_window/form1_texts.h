@@ -105,6 +105,9 @@ inline QString addFiles() {
 inline QString addFolder() {
     return QStringLiteral("Ordner hinzufügen …");
 }
+inline QString undoLastRun() {
+    return QStringLiteral("Letzte Ausführung rückgängig machen");
+}
 // A submenu of the list's menu: what a click on a column header does, for the keyboard.
 inline QString sortBy() {
     return QStringLiteral("Sortieren nach");

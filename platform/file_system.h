@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -130,6 +131,10 @@ public:
     // The instant `local` is stored as by writeLastWriteTime(), or nullopt
     // for a date and time that does not exist.
     virtual std::optional<FileTime> storedTime(const LocalDateTime& local) = 0;
+
+    // How many entries a caller may hold open at once, besides the folders
+    // its passes keep.
+    virtual std::size_t openEntryLimit() const = 0;
 };
 
 // The facts of the one entry at `path`, reached from its folder as given:

@@ -34,8 +34,12 @@ public:
 
     // A message with an OK button.
     virtual void showMessage(const std::string& text, Icon icon) = 0;
-    // A question with Yes (the default) and No and the stop icon; true for Yes.
+    // A question with Yes (the default) and No and the stop icon, answered
+    // only by a button (a run's failure question); true for Yes.
     virtual bool askYesNo(const std::string& text) = 0;
+    // An offer with Yes and No (the default) and the question icon; Escape
+    // and closing the box answer No. True for Yes.
+    virtual bool askQuestion(const std::string& text) = 0;
     // The busy pointer over the main window, or the default one.
     virtual void setBusy(bool busy) = 0;
     // The system's standard beep.

@@ -11,6 +11,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -167,7 +168,7 @@ public:
             return Failure{EINVAL, kReasonInvalidDate};
         // Only the owner (or root) may set an explicit time; write permission
         // is not needed. A link gets its own time.
-        const struct timespec when{static_cast<std::time_t>(utc->time_since_epoch().count()), 0};
+        const struct timespec when { static_cast<std::time_t>(utc->time_since_epoch().count()), 0 };
         if (const Status set = setLastWrite(when); !set)
             return set;
         m_facts.lastWrite = *utc;
@@ -175,12 +176,10 @@ public:
     }
 
     EntryState state() const override {
-        return {m_facts.attributes & attr::kChangeable,
-                static_cast<std::uint32_t>(m_st.st_mode & 07777),
-                static_cast<std::int64_t>(m_st.st_mtim.tv_sec),
-                static_cast<std::uint32_t>(m_st.st_mtim.tv_nsec),
-                static_cast<std::uint64_t>(m_st.st_dev),
-                static_cast<std::uint64_t>(m_st.st_ino)};
+        return {
+            m_facts.attributes & attr::kChangeable,         static_cast<std::uint32_t>(m_st.st_mode & 07777),
+            static_cast<std::int64_t>(m_st.st_mtim.tv_sec), static_cast<std::uint32_t>(m_st.st_mtim.tv_nsec),
+            static_cast<std::uint64_t>(m_st.st_dev),        static_cast<std::uint64_t>(m_st.st_ino)};
     }
 
     Status restore(const EntryState& earlier) override {
@@ -195,8 +194,9 @@ public:
                 return failureFromErrno(error);
             m_st.st_mode = (m_st.st_mode & ~mode_t{07777}) | static_cast<mode_t>(earlier.mode);
         }
-        const struct timespec when{static_cast<std::time_t>(earlier.seconds),
-                                   static_cast<long>(earlier.nanoseconds)};
+        const struct timespec when {
+            static_cast<std::time_t>(earlier.seconds), static_cast<long>(earlier.nanoseconds)
+        };
         if (const Status set = setLastWrite(when); !set)
             return set;
         m_facts.lastWrite = FileTime{std::chrono::seconds{earlier.seconds}};
@@ -497,7 +497,27 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<EntryCalls> calls)
     : PosixFileSystem(std::move(calls), Options{}) {}
 
 PosixFileSystem::PosixFileSystem(std::unique_ptr<EntryCalls> calls, Options options)
-    : m_calls(std::move(calls)), m_options(options) {}
+    : m_calls(std::move(calls)), m_options(options) {
+    // A run holds a batch of entries open ahead; the soft limit on open
+    // descriptors (often 1024) is raised toward the hard one, as is usual for
+    // programs that need many.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 65536);
+        if (limit.rlim_cur < wanted) {
+            rlimit raised = limit;
+            raised.rlim_cur = wanted;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                limit = raised;
+        }
+        // What the window, the libraries and the passes' folders need stays free.
+        const rlim_t reserved = static_cast<rlim_t>(2 * m_options.folderHandles + 256);
+        m_openEntryLimit =
+            limit.rlim_cur > reserved + 16 ? static_cast<std::size_t>(limit.rlim_cur - reserved) : 16;
+    } else {
+        m_openEntryLimit = 16;
+    }
+}
 
 PosixFileSystem::~PosixFileSystem() = default;
 

@@ -32,6 +32,7 @@ public:
 
     std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
     std::optional<FileTime> storedTime(const LocalDateTime& local) override { return utcFor(local); }
+    std::size_t openEntryLimit() const override { return m_openEntryLimit; }
 
     // From now on, in the whole process, open every entry with O_PATH, as
     // entries that cannot be opened for reading are: for tests.
@@ -60,6 +61,7 @@ private:
 
     std::unique_ptr<EntryCalls> m_calls;
     Options m_options;
+    std::size_t m_openEntryLimit = 0;
     // Passes may run on several threads at once (a run reads ahead on one of
     // its own); the caches below are shared by them.
     std::mutex m_cacheMutex;

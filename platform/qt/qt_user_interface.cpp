@@ -116,6 +116,14 @@ bool QtUserInterface::askYesNo(const std::string& text) {
     return runBox(box, m_busyDepth > 0) == QMessageBox::Yes;
 }
 
+bool QtUserInterface::askQuestion(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, title(), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
+                    m_window);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return runBox(box, m_busyDepth > 0) == QMessageBox::Yes;
+}
+
 void QtUserInterface::setBusy(bool busy) {
     if (busy) {
         if (m_busyDepth++ == 0) {

@@ -21,6 +21,7 @@ public:
 
     void showMessage(const std::string& text, Icon icon) override;
     bool askYesNo(const std::string& text) override;
+    bool askQuestion(const std::string& text) override;
     // Nested calls count: the pointer is the default one again after as many
     // setBusy(false) as there were setBusy(true); a surplus false does nothing.
     void setBusy(bool busy) override;

@@ -28,6 +28,8 @@ public:
 
     std::unique_ptr<FileSystemPass> beginPass(const FolderTable& folders) override;
     std::optional<FileTime> storedTime(const LocalDateTime& local) override { return utcFor(local); }
+    // A process may hold millions of handles.
+    std::size_t openEntryLimit() const override { return 65536; }
 
 private:
     friend class WindowsPass;

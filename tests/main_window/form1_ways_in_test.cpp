@@ -236,11 +236,13 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu->actions())
             texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(texts, (QStringList{QStringLiteral("Dateien hinzufügen …"),
-                                     QStringLiteral("Ordner hinzufügen …"), QStringLiteral("-"),
-                                     QStringLiteral("Alle aus&wählen"), QStringLiteral("&Keine Auswahl"),
-                                     QStringLiteral("Ausw. &umkehren"), QStringLiteral("Aus&gew. löschen"),
-                                     QStringLiteral("Liste l&öschen"), QStringLiteral("Sortieren nach")}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("Dateien hinzufügen …"), QStringLiteral("Ordner hinzufügen …"),
+                              QStringLiteral("-"), QStringLiteral("Alle aus&wählen"),
+                              QStringLiteral("&Keine Auswahl"), QStringLiteral("Ausw. &umkehren"),
+                              QStringLiteral("Aus&gew. löschen"), QStringLiteral("Liste l&öschen"),
+                              QStringLiteral("Sortieren nach"), QStringLiteral("-"),
+                              QStringLiteral("Letzte Ausführung rückgängig machen")}));
         // Nothing is selected: removing the selection can no more be done here than by its button.
         QVERIFY(!menu->actions().at(6)->isEnabled());
         QVERIFY(menu->actions().at(3)->isEnabled());
@@ -261,7 +263,7 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QPoint());
         QCoreApplication::sendEvent(list(*window), &event);
         QTRY_VERIFY(openMenu() != nullptr);
-        QMenu* sortMenu = openMenu()->actions().last()->menu();
+        QMenu* sortMenu = openMenu()->findChild<QMenu*>(QStringLiteral("ListeSortMenu"));
         QVERIFY(sortMenu != nullptr);
         QStringList headers;
         for (QAction* action : sortMenu->actions())

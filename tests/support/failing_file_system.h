@@ -42,6 +42,7 @@ public:
 
     std::unique_ptr<platform::FileSystemPass> beginPass(const platform::FolderTable& folders) override;
     std::optional<platform::FileTime> storedTime(const platform::LocalDateTime& local) override;
+    std::size_t openEntryLimit() const override { return m_real->openEntryLimit(); }
 
     platform::FileSystem& real() { return *m_real; }
 

@@ -49,6 +49,14 @@ public:
         answers.pop_front();
         return answer;
     }
+    bool askQuestion(const std::string& text) override {
+        messages.push_back({text, Icon::Information, true});
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
     void setBusy(bool on) override {
         busy = on;
         busyChanges.push_back(on);
