@@ -150,7 +150,7 @@ private:
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return lastWin32Failure();
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return failureFromWin32(ERROR_REPARSE_POINT_ENCOUNTERED);
+            return failureFromWin32(windows::kErrorReparsePointEncountered);
         return {};
     }
 
