@@ -33,6 +33,12 @@ constexpr std::uint32_t kNtfsMagic = 0x5346544e;
 constexpr std::uint32_t kFuseMagic = 0x65735546;
 constexpr std::uint32_t kCifsMagic = 0xff534d42;
 constexpr std::uint32_t kSmb2Magic = 0xfe534d42;
+// Network file systems: every call a round trip.
+constexpr std::uint32_t kNfsMagic = 0x6969;
+constexpr std::uint32_t kSmbMagic = 0x517b;
+constexpr std::uint32_t kNinePMagic = 0x01021997;
+constexpr std::uint32_t kCephMagic = 0x00c36400;
+constexpr std::uint32_t kAfsMagic = 0x5346414f;
 
 constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
 
@@ -374,6 +380,26 @@ public:
         }
         return std::unique_ptr<OpenEntry>(std::make_unique<PosixOpenEntry>(
             m_fs, std::move(fd), pathOnly, st, store, std::move(stored), facts, dotName));
+    }
+
+    bool remote(FolderId folder) override {
+        auto handle = folderFd(folder);
+        struct statfs info {};
+        if (!handle || ::fstatfs(handle.value(), &info) != 0)
+            return false;
+        switch (static_cast<std::uint32_t>(info.f_type)) {
+            case kNfsMagic:
+            case kSmbMagic:
+            case kCifsMagic:
+            case kSmb2Magic:
+            case kFuseMagic:
+            case kNinePMagic:
+            case kCephMagic:
+            case kAfsMagic:
+                return true;
+            default:
+                return false;
+        }
     }
 
 private:

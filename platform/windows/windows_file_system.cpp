@@ -171,7 +171,8 @@ public:
         BY_HANDLE_FILE_INFORMATION identity{};
         if (::GetFileInformationByHandle(m_handle.get(), &identity)) {
             m_volume = identity.dwVolumeSerialNumber;
-            m_fileIndex = (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+            m_fileIndex =
+                (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
         }
     }
 
@@ -221,7 +222,7 @@ public:
             ticksPart += kTicksPerSecond;
             --secondsPart;
         }
-        return {m_facts.attributes & attr::kChangeable, 0, static_cast<std::int64_t>(secondsPart),
+        return {m_facts.attributes & attr::kChangeable,      0,        static_cast<std::int64_t>(secondsPart),
                 static_cast<std::uint32_t>(ticksPart * 100), m_volume, m_fileIndex};
     }
 
@@ -331,6 +332,16 @@ public:
         Opened entry = std::move(opened).value();
         return std::unique_ptr<OpenEntry>(
             std::make_unique<WindowsOpenEntry>(m_fs, std::move(entry.handle), entry.facts));
+    }
+
+    bool remote(FolderId folder) override {
+        auto held = folderHandle(folder);
+        if (!held)
+            return false;
+        // Only a file on a share has a remote protocol to tell.
+        FILE_REMOTE_PROTOCOL_INFO info{};
+        return ::GetFileInformationByHandleEx(held.value()->handle.get(), FileRemoteProtocolInfo, &info,
+                                              sizeof info) != 0;
     }
 
 private:
