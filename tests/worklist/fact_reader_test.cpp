@@ -57,7 +57,7 @@ TEST(FactReader, ManyReadersGiveWhatOneGivesInRowOrder) {
     EXPECT_EQ(failed, 2u);
 }
 
-TEST(FactReader, ALocalFolderIsReadByTheCallerAlone) {
+TEST(FactReader, ALocalFolderIsReadByTheCallerAlone) {  // a share gets RowPool::kRemoteThreads
     test::TempDir dir;
     test::FailingFileSystem fs;
     platform::RowStore rows;
