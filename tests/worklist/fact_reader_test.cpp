@@ -21,8 +21,8 @@ TEST(FactReader, ManyReadersGiveWhatOneGivesInRowOrder) {
     // Files in several folders, flags of every kind, some gone by the time of reading.
     for (int i = 0; i < 1000; ++i) {
         const Path path = dir.makeFile("d" + std::to_string(i % 7) + "/f" + std::to_string(i));
-        ASSERT_TRUE(
-            test::writeAttributes(fs.real(), path, static_cast<platform::AttributeWord>(i % 16) & 0x27).ok());
+        // Whatever of it the file system keeps (Wine keeps less): the readers must agree on it.
+        (void)test::writeAttributes(fs.real(), path, static_cast<platform::AttributeWord>(i % 16) & 0x27);
         rows.addPath(path, false);
     }
     rows.addPath(dir.path() / "weg.txt", false);
