@@ -11,6 +11,6 @@ endif()
 if(TOLVANE_BUILD_GUI)
     # The real main window taking in a drop (bench/window-bench.sh runs it on xcb and offscreen).
     add_executable(window_bench ${CMAKE_CURRENT_SOURCE_DIR}/window_bench.cpp)
-    target_link_libraries(window_bench PRIVATE tolvane_main_window Qt6::Widgets)
+    target_link_libraries(window_bench PRIVATE tolvane_main_window Qt6::Widgets Qt6::Test)
     tolvane_set_warnings(window_bench)
 endif()

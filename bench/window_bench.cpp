@@ -3,7 +3,9 @@
 // accessibility bridge) or offscreen. From the drop until the list shows
 // every row with its attributes and the statistics are written, it measures
 // the time, the longest time the window answered nothing (a zero timer ticks
-// on every turn of the event loop) and the peak resident memory.
+// on every turn of the event loop) and the peak resident memory; then the
+// same for each command a person gives a long list: a click in the list, a
+// column sort, the selection commands, removing the selection, clearing.
 //   window_bench ROOT
 #include <algorithm>
 #include <chrono>
@@ -13,10 +15,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <functional>
 
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
@@ -91,5 +97,38 @@ int main(int argc, char** argv) {
     std::printf("drop to statistics           %8.3f s\n", took);
     std::printf("longest unanswered stretch   %8.3f s\n", longest);
     std::printf("peak RSS                     %8ld MB  (%ld MB before the drop)\n", peakRssMb(), rssBefore);
+
+    // Each command as a person gives it, with the longest stretch it kept the window from answering.
+    const auto step = [&](const char* what, const std::function<void()>& act) {
+        longest = 0;
+        const auto begin = Clock::now();
+        last = begin;
+        ticker.start(0);
+        act();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        ticker.stop();
+        longest = std::max(longest, seconds(Clock::now() - last));
+        std::printf("%-28s %8.3f s, longest unanswered stretch %6.3f s\n", what, seconds(Clock::now() - begin),
+                    longest);
+    };
+    const auto button = [&](int index) {
+        return [&window, index] {
+            window.findChild<QPushButton*>(QStringLiteral("Btn_%1").arg(index))->click();
+        };
+    };
+    const auto header = list->header();
+    step("click in the list", [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    });
+    step("sort by Name", [&] {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    });
+    step("Alle auswählen", button(1));
+    step("Ausw. umkehren", button(3));
+    step("Alle auswählen again", button(1));
+    step("Ausgew. löschen (all)", button(4));
+    std::printf("rows left: %zu\n", window.rows().count());
     return 0;
 }
