@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include <QString>
 
@@ -9,7 +10,8 @@
 #include "platform/user_interface.h"
 
 // Every text the main window shows, exactly as the user sees it (UTF-8), with
-// the commands its buttons run and the hints the hint switch writes.
+// the commands its buttons run and the hints the hint switch writes; and what
+// a start says on the command line before and beside the window.
 namespace tolvane::main_window {
 
 // The command buttons by the indexes the window's design gives them; it has
@@ -117,6 +119,37 @@ inline constexpr const char* kAddFolderTitle = "Ordner hinzufügen";
 inline constexpr const char* kBarName = "Fortschritt";
 inline constexpr const char* kImage1Name = "Orbisto";
 inline constexpr const char* kStatusName = "Status";
+
+// The command line and later starts. Each line of output begins with the
+// program's name; a line break is "\n".
+inline constexpr const char* kCommandLineHelp =
+    "Aufruf: tolvane [Optionen] [PFAD …]\n"
+    "Problemlos Datei-Attribute und -Datum einstellen\n"
+    "\n"
+    "Die genannten Dateien und Ordner kommen in die Bearbeitungsliste, als wären\n"
+    "sie zusammen in die Liste gezogen worden. Ist Tolvane schon offen, übernimmt\n"
+    "das offene Fenster die Pfade.\n"
+    "\n"
+    "Optionen:\n"
+    "  -h, --help     Zeigt diese Hilfe an.\n"
+    "  -v, --version  Zeigt die Versionsnummer an.\n"
+    "  --             Alles danach ist ein Pfad, auch wenn es mit \"-\" beginnt.\n"
+    "\n"
+    "Argumente:\n"
+    "  PFAD           Eine Datei oder ein Ordner; relative Pfade gelten ab dem\n"
+    "                 aktuellen Ordner.\n";
+inline constexpr const char* kProgramPrefix = "tolvane: ";
+// Ends a complaint about the command line.
+inline constexpr const char* kMoreHelp = "\nMehr dazu: tolvane --help\n";
+inline constexpr const char* kEmptyPath = "Ein leerer Pfad nennt keine Datei.";
+inline constexpr const char* kUnreadableWorkingFolder = "Der aktuelle Ordner ist nicht lesbar.";
+// After a reason why later starts cannot reach this window, or this start the open one.
+inline constexpr const char* kOwnWindow = " Dieser Start öffnet ein eigenes Fenster.";
+inline constexpr const char* kLaterOwnWindows = " Weitere Starts öffnen eigene Fenster.";
+inline std::string lockHeld(const std::string& lockFile) {
+    return "Ein anderer Start von Tolvane hält die Sperre " + lockFile +
+           "; dieser Start fragt das offene Fenster ohne sie.";
+}
 
 inline QString text(const char* utf8) {
     return QString::fromUtf8(utf8);

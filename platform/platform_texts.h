@@ -1,9 +1,12 @@
 #pragma once
 
+#include <string>
+
 // The German texts of the platform layer, exactly as the user sees them
-// (UTF-8): the list's type words, the status bar's first text, and the
-// reasons every file system backend gives for a failure. The column headers
-// are in the column table.
+// (UTF-8): the list's type words, the status bar's first text, the reasons
+// every file system backend gives for a failure, and what the channel
+// between a later start and the open window reports. The column headers are
+// in the column table.
 namespace tolvane::platform::texts {
 
 // The type column's words.
@@ -29,5 +32,38 @@ inline constexpr const char* kReasonInvalidDate = "Ungültiges Datum oder ungül
 inline constexpr const char* kReasonLinkOnTheWay = "Der Pfad enthält eine Verknüpfung";
 // The entry or a folder on the way is no longer the one that was listed.
 inline constexpr const char* kReasonReplaced = "Der Eintrag wurde inzwischen ersetzt oder entfernt";
+
+// The channel between a later start and the open window. `folder` is the
+// folder's name as shown, without quotes.
+inline std::string folderCannotBeMade(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" lässt sich nicht anlegen.";
+}
+inline std::string folderMissingOrLink(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" fehlt oder ist ein Verweis.";
+}
+inline std::string folderCannotBeChecked(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" lässt sich nicht prüfen.";
+}
+inline std::string folderOfAnotherUser(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" gehört einem anderen Benutzer.";
+}
+inline std::string folderOpenToOthers(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" ist für andere Benutzer offen.";
+}
+inline std::string folderMissing(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" fehlt.";
+}
+inline std::string folderUnprotected(const std::string& folder) {
+    return "Der Ordner \"" + folder + "\" ist nicht geschützt.";
+}
+// Followed by the toolkit's own description.
+inline constexpr const char* kNoConnection = "Keine Verbindung zum offenen Fenster: ";
+inline constexpr const char* kPathsRefused = "Das offene Fenster nimmt die Pfade nicht an: ";
+inline constexpr const char* kCannotListen = "Das Fenster kann keine Pfade späterer Aufrufe annehmen: ";
+inline constexpr const char* kTooManyPaths = "Zu viele oder zu lange Pfade für das offene Fenster.";
+inline constexpr const char* kNoAnswer = "Das offene Fenster antwortet nicht.";
+inline constexpr const char* kUnclearAnswer = "Das offene Fenster antwortet nicht verständlich.";
+inline constexpr const char* kNoMorePaths = "Das offene Fenster nimmt gerade keine weiteren Pfade an.";
+inline constexpr const char* kCannotProtect = "Die Verbindung des Fensters lässt sich nicht schützen.";
 
 }  // namespace tolvane::platform::texts

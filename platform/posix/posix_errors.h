@@ -19,6 +19,8 @@ inline constexpr int kUnknownValueCode = EBADMSG;
 inline constexpr const char* kReasonUnknownValue = "Der gespeicherte Attributwert hat ein unbekanntes Format";
 // A folder on the way, or the entry itself, is a link now (ELOOP).
 inline constexpr const char* kReasonLinkOnTheWay = texts::kReasonLinkOnTheWay;
+// A state folder that others own or may enter (EPERM).
+inline constexpr const char* kReasonFolderNotPrivate = "Der Ordner gehört nicht allein dem Benutzer";
 // The entry or a folder on the way is no longer the one that was listed (ESTALE).
 inline constexpr const char* kReasonReplaced = texts::kReasonReplaced;
 
