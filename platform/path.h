@@ -55,4 +55,28 @@ std::optional<std::pair<PathString, PathString>> splitLastName(const Path& path)
 // `folder` with `name` appended, with one separator between them.
 PathString joinName(NameView folder, NameView name);
 
+// The native path a file URI names, from its percent-decoded host and path
+// (which begins with "/"); nullopt where it names nothing this system can
+// open by name. On POSIX only this machine's names can be opened, and the
+// path's bytes are the name as they stand. On Windows the path is UTF-8
+// ("/C:/x" names C:\x), and another host names a share: file://server/share/x
+// is \\server\share\x.
+std::optional<Path> pathFromFileUri(std::string_view host, std::string_view path);
+
+// True iff a file URI's host names this machine: empty, or "localhost" in
+// any case and nothing more.
+inline bool namesThisMachine(std::string_view host) {
+    constexpr std::string_view kLocalhost = "localhost";
+    if (host.empty())
+        return true;
+    if (host.size() != kLocalhost.size())
+        return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        const char c = host[i] >= 'A' && host[i] <= 'Z' ? static_cast<char>(host[i] - 'A' + 'a') : host[i];
+        if (c != kLocalhost[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace tolvane::platform
