@@ -173,8 +173,9 @@ class WindowsFileUri : public testing::TestWithParam<FileUri> {};
 TEST_P(WindowsFileUri, NamesALocalPathOrAShare) {
     const auto path = localPathFromFileUri(GetParam().uri);
     ASSERT_EQ(path.has_value(), GetParam().path.has_value());
-    if (path)
+    if (path) {
         EXPECT_EQ(path->native(), *GetParam().path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
