@@ -121,6 +121,11 @@ public:
 
     // Opens the entry for changes, with the same checks as readFacts().
     virtual Result<std::unique_ptr<OpenEntry>> open(FolderId folder, NameView name, EntryKind expected) = 0;
+
+    // True when every call on the folder's entries waits for a network or a
+    // file system in user space (a share, FUSE): worth doing many at once.
+    // False when the folder cannot be reached.
+    virtual bool remote(FolderId folder) = 0;
 };
 
 // Everything the program reads from or changes on the user's files and

@@ -41,6 +41,10 @@ public:
     virtual Status remove(const std::string& name) = 0;
 };
 
+// A name of the program's own making (letters, digits, "-", "_", "."), never
+// a way into another folder: the only names the state files take.
+bool isPlainStateName(const std::string& name);
+
 // The state files of the user running the program.
 std::unique_ptr<StateFiles> makeNativeStateFiles();
 // The state files in `folder` (its last name is made when needed): for tests.

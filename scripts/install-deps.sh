@@ -13,6 +13,7 @@ packages=(
     locales tzdata attr
     ntfs-3g dosfstools
     xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation
+    dbus at-spi2-core
     clang-format clang-tidy
     desktop-file-utils
 )

@@ -33,6 +33,12 @@ constexpr std::uint32_t kNtfsMagic = 0x5346544e;
 constexpr std::uint32_t kFuseMagic = 0x65735546;
 constexpr std::uint32_t kCifsMagic = 0xff534d42;
 constexpr std::uint32_t kSmb2Magic = 0xfe534d42;
+// Network file systems: every call a round trip.
+constexpr std::uint32_t kNfsMagic = 0x6969;
+constexpr std::uint32_t kSmbMagic = 0x517b;
+constexpr std::uint32_t kNinePMagic = 0x01021997;
+constexpr std::uint32_t kCephMagic = 0x00c36400;
+constexpr std::uint32_t kAfsMagic = 0x5346414f;
 
 constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
 
@@ -249,21 +255,10 @@ public:
         struct stat st {};
         if (::fstatat(folderFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return lastFailure();
-        EntryFacts facts;
-        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
-        if (const Status kind = checkKind(facts.kind, expected); !kind)
-            return kind.failure();
-        facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
-        facts.attributes = isDotName(m_name) ? attr::kHidden : 0;
-        if (isLink(facts.kind)) {
-            // A link is an entry of its own; what it leads to only decides the folder bit.
-            facts.attributes |= attr::kReparsePoint;
-            if (facts.kind == EntryKind::kLinkToFolder)
-                facts.attributes |= attr::kDirectory;
-            return facts;
-        }
-        if (facts.kind == EntryKind::kFolder)
-            facts.attributes |= attr::kDirectory;
+        auto found = factsBeyondTheStore(st, folderFd, expected);
+        if (!found || isLink(found.value().kind))
+            return found;
+        EntryFacts facts = found.value();
 
         const EntryRef entry{*m_fs.m_calls, folderFd, m_name.c_str(), EntryHandle{}, st};
         auto store = storeFor(entry);
@@ -345,27 +340,19 @@ public:
         struct stat st {};
         if (!fd.valid() || ::fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
             return lastFailure();
-        EntryFacts facts;
-        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
-        if (const Status kind = checkKind(facts.kind, expected); !kind)
-            return kind.failure();
-        facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
+        auto found = factsBeyondTheStore(st, folderFd, expected);
+        if (!found)
+            return found.failure();
+        EntryFacts facts = found.value();
         const bool dotName = isDotName(m_name);
-        facts.attributes = dotName ? attr::kHidden : 0;
         const AttributeStore* store = nullptr;
         Stored stored;
-        if (isLink(facts.kind)) {
-            facts.attributes |= attr::kReparsePoint;
-            if (facts.kind == EntryKind::kLinkToFolder)
-                facts.attributes |= attr::kDirectory;
-        } else {
-            if (facts.kind == EntryKind::kFolder)
-                facts.attributes |= attr::kDirectory;
+        if (!isLink(facts.kind)) {
             const EntryRef entry{*m_fs.m_calls, -1, nullptr, EntryHandle{fd.get(), pathOnly}, st};
-            auto found = storeFor(entry);
-            if (!found)
-                return found.failure();
-            store = found.value();
+            auto where = storeFor(entry);
+            if (!where)
+                return where.failure();
+            store = where.value();
             auto read = store->read(entry);
             if (!read)
                 return read.failure();
@@ -376,7 +363,48 @@ public:
             m_fs, std::move(fd), pathOnly, st, store, std::move(stored), facts, dotName));
     }
 
+    bool remote(FolderId folder) override {
+        auto handle = folderFd(folder);
+        struct statfs info {};
+        if (!handle || ::fstatfs(handle.value(), &info) != 0)
+            return false;
+        switch (static_cast<std::uint32_t>(info.f_type)) {
+            case kNfsMagic:
+            case kSmbMagic:
+            case kCifsMagic:
+            case kSmb2Magic:
+            case kFuseMagic:
+            case kNinePMagic:
+            case kCephMagic:
+            case kAfsMagic:
+                return true;
+            default:
+                return false;
+        }
+    }
+
 private:
+    // What the entry `st` (m_name in folderFd) shows besides its stored
+    // flags: its kind (checked against `expected`), its time, and the bits
+    // that come from its name and its type. A link's facts end here.
+    Result<EntryFacts> factsBeyondTheStore(const struct stat& st, int folderFd, EntryKind expected) {
+        EntryFacts facts;
+        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
+        if (const Status kind = checkKind(facts.kind, expected); !kind)
+            return kind.failure();
+        facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};
+        facts.attributes = isDotName(m_name) ? attr::kHidden : 0;
+        if (isLink(facts.kind)) {
+            // A link is an entry of its own; what it leads to only decides the folder bit.
+            facts.attributes |= attr::kReparsePoint;
+            if (facts.kind == EntryKind::kLinkToFolder)
+                facts.attributes |= attr::kDirectory;
+        } else if (facts.kind == EntryKind::kFolder) {
+            facts.attributes |= attr::kDirectory;
+        }
+        return facts;
+    }
+
     // The handle of `folder` and `name` as a C string in m_name.
     Result<int> locate(FolderId folder, NameView name) {
         if (!isPlainName(name))

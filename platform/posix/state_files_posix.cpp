@@ -16,19 +16,6 @@ namespace {
 using posix::failureFromErrno;
 using posix::UniqueFd;
 
-// A name of the program's own: never a way into another folder.
-bool plainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 class PosixWriter : public StateFiles::Writer {
 public:
     explicit PosixWriter(UniqueFd fd) : m_fd(std::move(fd)) {}
@@ -63,7 +50,7 @@ public:
     Path folder() const override { return m_folder; }
 
     Result<std::unique_ptr<Writer>> create(const std::string& name) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromErrno(EINVAL);
         auto dir = openFolder(true);
         if (!dir)
@@ -95,7 +82,7 @@ public:
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
-            if (plainName(name))
+            if (isPlainStateName(name))
                 names.push_back(name);
         }
         ::closedir(listing);
@@ -103,7 +90,7 @@ public:
     }
 
     Result<std::string> read(const std::string& name, std::size_t limit) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromErrno(EINVAL);
         auto dir = openFolder(false);
         if (!dir)
@@ -136,7 +123,7 @@ public:
     }
 
     Status remove(const std::string& name) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromErrno(EINVAL);
         auto dir = openFolder(false);
         if (!dir)

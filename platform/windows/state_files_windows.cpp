@@ -16,19 +16,6 @@ using windows::failureFromWin32;
 using windows::lastWin32Failure;
 using windows::UniqueHandle;
 
-// A name of the program's own: never a way into another folder.
-bool plainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 class WindowsWriter : public StateFiles::Writer {
 public:
     explicit WindowsWriter(UniqueHandle file) : m_file(std::move(file)) {}
@@ -61,7 +48,7 @@ public:
     Path folder() const override { return m_folder; }
 
     Result<std::unique_ptr<Writer>> create(const std::string& name) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromWin32(ERROR_INVALID_NAME);
         // The folder below the user's own local application data, which only the user may enter.
         if (!::CreateDirectoryW(windows::win32Name(m_folder).c_str(), nullptr) &&
@@ -92,7 +79,7 @@ public:
         do {
             const std::string name = windows::utf8FromWide(found.cFileName);
             if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                plainName(name))
+                isPlainStateName(name))
                 names.push_back(name);
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
@@ -100,7 +87,7 @@ public:
     }
 
     Result<std::string> read(const std::string& name, std::size_t limit) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromWin32(ERROR_INVALID_NAME);
         if (const Status plain = plainFolder(); !plain)
             return plain.failure();
@@ -130,7 +117,7 @@ public:
     }
 
     Status remove(const std::string& name) override {
-        if (!plainName(name))
+        if (!isPlainStateName(name))
             return failureFromWin32(ERROR_INVALID_NAME);
         if (const Status plain = plainFolder(); !plain)
             return plain;

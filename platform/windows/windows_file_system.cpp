@@ -339,6 +339,16 @@ public:
             std::make_unique<WindowsOpenEntry>(m_fs, std::move(entry.handle), entry.facts));
     }
 
+    bool remote(FolderId folder) override {
+        auto held = folderHandle(folder);
+        if (!held)
+            return false;
+        // Only a file on a share has a remote protocol to tell.
+        FILE_REMOTE_PROTOCOL_INFO info{};
+        return ::GetFileInformationByHandleEx(held.value()->handle.get(), FileRemoteProtocolInfo, &info,
+                                              sizeof info) != 0;
+    }
+
 private:
     struct Opened {
         UniqueHandle handle;

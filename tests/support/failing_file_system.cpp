@@ -83,6 +83,8 @@ public:
             std::make_unique<FailingEntry>(m_owner, std::move(path), std::move(real).value()));
     }
 
+    bool remote(FolderId folder) override { return m_real->remote(folder); }
+
 private:
     FailingFileSystem& m_owner;
     const platform::FolderTable& m_folders;
