@@ -63,20 +63,4 @@ PathString joinName(NameView folder, NameView name);
 // is \\server\share\x.
 std::optional<Path> pathFromFileUri(std::string_view host, std::string_view path);
 
-// True iff a file URI's host names this machine: empty, or "localhost" in
-// any case and nothing more.
-inline bool namesThisMachine(std::string_view host) {
-    constexpr std::string_view kLocalhost = "localhost";
-    if (host.empty())
-        return true;
-    if (host.size() != kLocalhost.size())
-        return false;
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        const char c = host[i] >= 'A' && host[i] <= 'Z' ? static_cast<char>(host[i] - 'A' + 'a') : host[i];
-        if (c != kLocalhost[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace tolvane::platform

@@ -41,6 +41,11 @@ std::optional<std::string> percentDecode(std::string_view text) {
 
 }  // namespace
 
+bool namesThisMachine(std::string_view host) {
+    constexpr std::string_view kLocalhost = "localhost";
+    return host.empty() || (host.size() == kLocalhost.size() && startsWithNoCase(host, kLocalhost));
+}
+
 std::optional<Path> localPathFromFileUri(std::string_view uri) {
     if (!startsWithNoCase(uri, "file:"))
         return std::nullopt;

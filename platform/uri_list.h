@@ -20,7 +20,12 @@ std::vector<Path> localPathsFromUriList(std::string_view uriList);
 std::optional<std::vector<Path>> localPathsFromCopiedFiles(std::string_view text);
 
 // The local path of one file URI ("file:///a/b", "file://localhost/a/b");
-// nullopt for any other URI or a malformed escape.
+// nullopt for any other URI or a malformed escape. The path backends make
+// the native path (pathFromFileUri()).
 std::optional<Path> localPathFromFileUri(std::string_view uri);
+
+// True iff a file URI's (decoded) host names this machine: empty, or
+// "localhost" in any case and nothing more.
+bool namesThisMachine(std::string_view host);
 
 }  // namespace tolvane::platform

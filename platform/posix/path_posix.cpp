@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/path.h"
+#include "platform/uri_list.h"
 
 namespace tolvane::platform {
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/path.h"
+#include "platform/uri_list.h"
 #include "platform/windows/windows_paths.h"
 
 namespace tolvane::platform {
