@@ -39,12 +39,14 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return bytes;
 }
 
-}  // namespace
-
+// True iff a file URI's decoded host names this machine: empty, or
+// "localhost" in any case and nothing more.
 bool namesThisMachine(std::string_view host) {
     constexpr std::string_view kLocalhost = "localhost";
     return host.empty() || (host.size() == kLocalhost.size() && startsWithNoCase(host, kLocalhost));
 }
+
+}  // namespace
 
 std::optional<Path> localPathFromFileUri(std::string_view uri) {
     if (!startsWithNoCase(uri, "file:"))
@@ -68,7 +70,9 @@ std::optional<Path> localPathFromFileUri(std::string_view uri) {
     if (!bytes || !hostName || bytes->find('\0') != std::string::npos ||
         hostName->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         return std::nullopt;
-    return pathFromFileUri(*hostName, *bytes);
+    if (namesThisMachine(*hostName))
+        return pathFromFileUri(*bytes, std::nullopt);
+    return pathFromFileUri(*bytes, *hostName);
 }
 
 std::vector<Path> localPathsFromUriList(std::string_view uriList) {

@@ -24,8 +24,4 @@ std::optional<std::vector<Path>> localPathsFromCopiedFiles(std::string_view text
 // the native path (pathFromFileUri()).
 std::optional<Path> localPathFromFileUri(std::string_view uri);
 
-// True iff a file URI's (decoded) host names this machine: empty, or
-// "localhost" in any case and nothing more.
-bool namesThisMachine(std::string_view host);
-
 }  // namespace tolvane::platform

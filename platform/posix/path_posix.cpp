@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/path.h"
-#include "platform/uri_list.h"
 
 namespace tolvane::platform {
 
@@ -137,9 +136,9 @@ PathString joinName(NameView folder, NameView name) {
     return out;
 }
 
-std::optional<Path> pathFromFileUri(std::string_view host, std::string_view path) {
+std::optional<Path> pathFromFileUri(std::string_view path, std::optional<std::string_view> otherHost) {
     // Only names on this machine can be opened as they stand.
-    if (!namesThisMachine(host))
+    if (otherHost)
         return std::nullopt;
     return Path(std::string(path));
 }

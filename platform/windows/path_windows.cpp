@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "platform/path.h"
-#include "platform/uri_list.h"
 #include "platform/windows/windows_paths.h"
 
 namespace tolvane::platform {
@@ -147,15 +146,15 @@ std::optional<std::pair<PathString, PathString>> splitLastName(const Path& path)
     return std::pair{PathString(folder), PathString(name)};
 }
 
-std::optional<Path> pathFromFileUri(std::string_view host, std::string_view path) {
+std::optional<Path> pathFromFileUri(std::string_view path, std::optional<std::string_view> otherHost) {
     // file:///C:/x names C:\x; file://server/share/x names \\server\share\x.
     std::string utf8;
-    if (namesThisMachine(host)) {
-        utf8 = path.size() >= 3 && path[2] == ':' ? path.substr(1) : path;
-    } else {
+    if (otherHost) {
         utf8 = "//";
-        utf8.append(host);
+        utf8.append(*otherHost);
         utf8.append(path);
+    } else {
+        utf8 = path.size() >= 3 && path[2] == ':' ? path.substr(1) : path;
     }
     // Names are UTF-16: bytes that are no UTF-8 name no file.
     const auto wide = windows::wideFromUtf8(utf8);
