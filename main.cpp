@@ -49,13 +49,17 @@ int main(int argc, char* argv[]) {
     if (commandLine.action != CommandLine::Action::Run)
         return answer(commandLine);
     if (error && !commandLine.paths.empty())
-        return answer({CommandLine::Action::Error, {}, "tolvane: Der aktuelle Ordner ist nicht lesbar.\n"});
+        return answer({CommandLine::Action::Error,
+                       {},
+                       std::string(tv::main_window::texts::kProgramPrefix) +
+                           tv::main_window::texts::kUnreadableWorkingFolder + "\n"});
 
     std::string reason;
     auto address = tv::platform::instanceAddress(reason);
     if (!address)
         tv::platform::writeCommandLineText(
-            "tolvane: " + reason + " Dieser Start öffnet ein eigenes Fenster.\n", true);
+            tv::main_window::texts::kProgramPrefix + reason + tv::main_window::texts::kOwnWindow + "\n",
+            true);
     tv::main_window::SessionWindow session(std::move(address));
     if (const auto done = session.handOver(commandLine.paths))
         return *done;

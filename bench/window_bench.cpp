@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
 
     // The drop as the list receives it from the desktop's drag and drop.
     QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])).toEncoded());
+    data.setData(QStringLiteral("text/uri-list"),
+                 QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])).toEncoded());
     const QPoint at(20, 20);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

@@ -9,14 +9,15 @@ constexpr platform::AttributeWord kNeverWritten = platform::attr::kDirectory | p
 
 }  // namespace
 
-platform::AttributeWord newAttributeWord(platform::AttributeWord before,
-                                         const std::array<worklist::BoxState, 4>& boxes) {
+platform::AttributeWord newAttributeWord(
+    platform::AttributeWord before, const std::array<worklist::BoxState, platform::kAttributeCount>& boxes) {
     platform::AttributeWord word = before;
-    for (std::size_t box = 0; box < boxes.size(); ++box) {
-        const platform::AttributeWord bit = worklist::kBoxAttributes[box];
-        if (boxes[box] != worklist::BoxState::Grey)
+    for (const platform::Attribute attribute : platform::kAttributes) {
+        const platform::AttributeWord bit = platform::attributeBit(attribute);
+        const worklist::BoxState box = boxes[platform::indexOf(attribute)];
+        if (box != worklist::BoxState::Grey)
             word &= ~bit;
-        if (boxes[box] == worklist::BoxState::Checked)
+        if (box == worklist::BoxState::Checked)
             word |= bit;
     }
     return word & ~kNeverWritten;

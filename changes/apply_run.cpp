@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "changes/changes_texts.h"
 #include "changes/file_time_stuff.h"
 #include "platform/busy_pointer.h"
 
@@ -13,18 +14,13 @@ namespace tolvane::changes {
 
 namespace {
 
-constexpr const char* kHintApplying = "Attribute werden übertragen: ";
-constexpr const char* kHintFinished = "Fertig";
-constexpr const char* kHintCancelled = "Abgebrochen";
-
 // Often enough for the progress to move smoothly, rare enough to cost nothing.
 constexpr std::chrono::milliseconds kRepaintInterval{50};
 
 }  // namespace
 
 std::string failureQuestion(const platform::Path& path, const platform::Failure& failure) {
-    return "Folgendes Objekt ließ sich nicht bearbeiten:\n" + platform::displayText(path) + "\n\nGrund:\n" +
-           failure.reason + " (Code " + std::to_string(failure.code) + ")\n\nMöchten Sie fortsetzen?";
+    return texts::failureQuestion(platform::displayText(path), failure.reason, failure.code);
 }
 
 ApplyRun::ApplyRun(platform::ListRows& rows, platform::StatusBar& status, platform::ProgressBar& progress,
@@ -58,7 +54,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
             busy.release();
             m_ui.showMessage(journalFailureText(m_journals->folder(), opened.failure()),
                              platform::UserInterface::Icon::Stop);
-            UserInfo(kHintCancelled);
+            UserInfo(texts::kCancelled);
             m_progress.setValue(0);
             return Outcome::Cancelled;
         }
@@ -68,7 +64,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // Neighbours share their folder: the run goes the other way round than
     // the intake, and the pass keeps the folders it opened.
     const auto pass = m_fs.beginPass(m_rows.folders());
-    platform::FolderTextCache texts(m_rows.folders());
+    platform::FolderTextCache folderTexts(m_rows.folders());
     // Entries opened ahead of the run, a batch at a time, so that the journal
     // records them and makes the records durable once per batch, before the
     // first of them is changed. Opening changes nothing.
@@ -118,7 +114,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         Ahead item = std::move(ahead.front());
         ahead.pop_front();
         const platform::Status status =
-            applyEntry(std::move(item.entry), texts, row, plan, journal.get(), item.sequence);
+            applyEntry(std::move(item.entry), folderTexts, row, plan, journal.get(), item.sequence);
         if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
@@ -129,7 +125,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         journal->finish(outcome == Outcome::Finished);
     }
 
-    UserInfo(outcome == Outcome::Finished ? kHintFinished : kHintCancelled);
+    UserInfo(outcome == Outcome::Finished ? texts::kFinished : texts::kCancelled);
     m_progress.setValue(0);
     // Input that arrived during the last stretch must not act after the run.
     m_ui.repaintOnly();
@@ -137,13 +133,13 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
 }
 
 platform::Status ApplyRun::applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
-                                      platform::FolderTextCache& texts, std::size_t row,
+                                      platform::FolderTextCache& folderTexts, std::size_t row,
                                       const ApplyPlan& plan, JournalWriter* journal, std::uint32_t sequence) {
     if (!opened)
         return opened.failure();
     platform::OpenEntry& entry = *opened.value();
     const platform::AttributeWord before = entry.facts().attributes;
-    UserInfo(kHintApplying + texts.displayPrefix(m_rows.folder(row)) +
+    UserInfo(texts::kApplying + folderTexts.displayPrefix(m_rows.folder(row)) +
              platform::displayText(m_rows.name(row)));
 
     // The time goes first and without clearing the flags: setting a time needs
@@ -161,9 +157,7 @@ platform::Status ApplyRun::applyEntry(platform::Result<std::unique_ptr<platform:
 }
 
 std::string journalFailureText(const platform::Path& folder, const platform::Failure& failure) {
-    return "Das Protokoll zum Rückgängigmachen ließ sich nicht schreiben:\n" + platform::displayText(folder) +
-           "\n\nGrund:\n" + failure.reason + " (Code " + std::to_string(failure.code) +
-           ")\n\nDie Ausführung wurde angehalten, bevor sie etwas änderte.";
+    return texts::journalFailure(platform::displayText(folder), failure.reason, failure.code);
 }
 
 }  // namespace tolvane::changes

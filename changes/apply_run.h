@@ -46,8 +46,8 @@ private:
     void UserInfo(const std::string& text);
     // Applies the plan to one entry; the first failure, if any.
     platform::Status applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
-                                platform::FolderTextCache& texts, std::size_t row, const ApplyPlan& plan,
-                                JournalWriter* journal, std::uint32_t sequence);
+                                platform::FolderTextCache& folderTexts, std::size_t row,
+                                const ApplyPlan& plan, JournalWriter* journal, std::uint32_t sequence);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace tolvane::changes {
 
@@ -22,8 +23,8 @@ bool isDigit(char c) {
 }  // namespace
 
 platform::LocalDateTime toLocalDateTime(const DateTimeValue& value) {
-    const auto& v = value.values;
-    return {v[kYear], v[kMonth], v[kDay], v[kHour], v[kMinute], v[kSecond]};
+    using enum DateTimeIndex;
+    return {value[Year], value[Month], value[Day], value[Hour], value[Minute], value[Second]};
 }
 
 int DaysInMonth(int month, int year) {
@@ -83,45 +84,54 @@ DateTimeFieldsLogic::DateTimeFieldsLogic(platform::DateTimeFields& fields, const
     : m_fields(fields), m_clock(clock) {}
 
 void DateTimeFieldsLogic::InitDateTime() {
+    using enum DateTimeIndex;
     const platform::LocalDateTime now = m_clock.now();
-    const std::array<int, 6> values = {now.hour, now.minute, now.second, now.day, now.month, now.year};
-    for (int index = 0; index < 6; ++index) {
-        const auto value = static_cast<std::int16_t>(values[static_cast<std::size_t>(index)]);
-        m_fields.setText(index, std::to_string(value));
-        m_newDateTime.values[static_cast<std::size_t>(index)] = value;
+    const std::array<std::pair<DateTimeIndex, int>, platform::kDateTimeFieldCount> values = {{
+        {Hour, now.hour},
+        {Minute, now.minute},
+        {Second, now.second},
+        {Day, now.day},
+        {Month, now.month},
+        {Year, now.year},
+    }};
+    for (const auto& [field, number] : values) {
+        const auto value = static_cast<std::int16_t>(number);
+        m_fields.setText(field, std::to_string(value));
+        m_newDateTime[field] = value;
     }
 }
 
-void DateTimeFieldsLogic::GotFocus(int index) {
-    m_fields.selectAll(index);
+void DateTimeFieldsLogic::GotFocus(DateTimeIndex field) {
+    m_fields.selectAll(field);
 }
 
-void DateTimeFieldsLogic::LostFocus(int index, platform::UserInterface& ui) {
-    if (index < kHour || index > kYear)
-        return;
-    auto& record = m_newDateTime.values;
+void DateTimeFieldsLogic::LostFocus(DateTimeIndex field, platform::UserInterface& ui) {
+    using enum DateTimeIndex;
+    DateTimeValue& record = m_newDateTime;
     Bounds bounds{};
-    switch (index) {
-        case kHour:
+    switch (field) {
+        case Hour:
             bounds = {0, 23};
             break;
-        case kMinute:
-        case kSecond:
+        case Minute:
+        case Second:
             bounds = {0, 59};
             break;
-        case kDay:
+        case Day:
             // Against the stored month and year, not the texts of their fields.
-            bounds = {1, DaysInMonth(record[kMonth], record[kYear])};
+            bounds = {1, DaysInMonth(record[Month], record[Year])};
             break;
-        case kMonth:
+        case Month:
             bounds = {1, 12};
             break;
-        default:
+        case Year:
             bounds = {1984, 2100};
             break;
+        default:
+            return;
     }
 
-    std::int64_t value = readFieldNumber(m_fields.text(index));
+    std::int64_t value = readFieldNumber(m_fields.text(field));
     bool corrected = false;
     if (value < bounds.lower) {
         value = bounds.lower;
@@ -131,17 +141,17 @@ void DateTimeFieldsLogic::LostFocus(int index, platform::UserInterface& ui) {
         corrected = true;
     }
     // Always written back, so "07" shows as "7" and "12x" as "12".
-    m_fields.setText(index, std::to_string(value));
-    record[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(value);
+    m_fields.setText(field, std::to_string(value));
+    record[field] = static_cast<std::int16_t>(value);
 
     if (corrected) {
-        m_fields.setFocus(index);
+        m_fields.setFocus(field);
         ui.beep();
     }
     // Also after a corrected year: 2100 has no 29 February, and the record
     // must never hold a date the file system would refuse.
-    if (index == kMonth || index == kYear)
-        LostFocus(kDay, ui);
+    if (field == Month || field == Year)
+        LostFocus(Day, ui);
 }
 
 }  // namespace tolvane::changes

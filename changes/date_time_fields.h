@@ -9,15 +9,17 @@
 
 namespace tolvane::changes {
 
-// The date and time the apply run writes, by field index: 0 hour, 1 minute,
-// 2 second, 3 day, 4 month, 5 year.
+using platform::DateTimeIndex;
+
+// The date and time the apply run writes, by DateTimeIndex.
 struct DateTimeValue {
-    std::array<std::int16_t, 6> values{};
+    std::array<std::int16_t, platform::kDateTimeFieldCount> values{};
+
+    std::int16_t operator[](DateTimeIndex field) const { return values[platform::indexOf(field)]; }
+    std::int16_t& operator[](DateTimeIndex field) { return values[platform::indexOf(field)]; }
 
     friend bool operator==(const DateTimeValue&, const DateTimeValue&) = default;
 };
-
-enum DateTimeIndex : int { kHour = 0, kMinute, kSecond, kDay, kMonth, kYear };
 
 // The record as a local date and time for the file system.
 platform::LocalDateTime toLocalDateTime(const DateTimeValue& value);
@@ -43,7 +45,7 @@ public:
     void InitDateTime();
 
     // A field received the focus: its whole text is selected.
-    void GotFocus(int index);
+    void GotFocus(DateTimeIndex field);
 
     // A field lost the focus: its text is read, brought into the field's
     // bounds, written back in plain decimal and stored in the record. A value
@@ -51,7 +53,7 @@ public:
     // back in the field. After a month or year the day is checked again, so
     // the record never holds a date the calendar does not have. `ui` sounds
     // the beep.
-    void LostFocus(int index, platform::UserInterface& ui);
+    void LostFocus(DateTimeIndex field, platform::UserInterface& ui);
 
     const DateTimeValue& NewDateTime() const { return m_newDateTime; }
 

@@ -7,6 +7,7 @@
 
 #include "changes/apply_plan.h"
 #include "changes/apply_run.h"
+#include "changes/changes_texts.h"
 #include "platform/busy_pointer.h"
 #include "platform/folder_text.h"
 
@@ -14,15 +15,7 @@ namespace tolvane::changes {
 
 namespace {
 
-constexpr const char* kHintApplying = "Attribute werden übertragen: ";
-constexpr const char* kHintFinished = "Fertig";
-constexpr const char* kHintCancelled = "Abgebrochen";
-constexpr const char* kNothingToUndo = "Es gibt keine Ausführung, die sich rückgängig machen lässt.";
 constexpr std::chrono::milliseconds kRepaintInterval{50};
-
-std::string entries(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " Eintrag" : " Einträge");
-}
 
 }  // namespace
 
@@ -41,14 +34,6 @@ bool isWhatTheRunLeft(const platform::EntryState& now, const JournalEntry& entry
     const bool timeOk = (now.seconds == before.seconds && now.nanoseconds == before.nanoseconds) ||
                         (touched && now.seconds == *journal.writtenTime && now.nanoseconds == 0);
     return now.sameFile(before) && flagsOk && timeOk;
-}
-
-std::string undoSummary(std::size_t restored, std::size_t leftAlone) {
-    std::string text = entries(restored) + (restored == 1 ? " wurde" : " wurden") + " zurückgesetzt.";
-    if (leftAlone > 0)
-        text += "\n" + entries(leftAlone) + (leftAlone == 1 ? " wurde" : " wurden") +
-                " seit der Ausführung verändert und daher nicht angetastet.";
-    return text;
 }
 
 UndoRun::UndoRun(platform::StatusBar& status, platform::ProgressBar& progress, platform::UserInterface& ui,
@@ -78,17 +63,14 @@ UndoRun::Outcome UndoRun::offerAndRun() {
         auto journal = readJournal(bytes.value());
         if (!journal || journal->entries.empty())
             continue;
-        std::string offer =
-            "Soll die letzte Ausführung rückgängig gemacht werden?\n\nSie begann am " +
-            m_regional.dateTimeText(platform::FileTime{std::chrono::seconds{journal->started}}) +
-            " und bearbeitete " + entries(journal->entries.size()) + ".";
-        if (!journal->finished)
-            offer += "\nSie wurde nicht zu Ende geführt.";
+        const std::string offer = texts::undoOffer(
+            m_regional.dateTimeText(platform::FileTime{std::chrono::seconds{journal->started}}),
+            journal->entries.size(), journal->finished);
         if (!m_ui.askQuestion(offer))
             return Outcome::Declined;
         return run(name, *journal);
     }
-    m_ui.showMessage(kNothingToUndo, platform::UserInterface::Icon::Information);
+    m_ui.showMessage(texts::kNothingToUndo, platform::UserInterface::Icon::Information);
     return Outcome::NothingToUndo;
 }
 
@@ -99,7 +81,7 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
     m_progress.setMaximum(static_cast<std::int64_t>(count));
     platform::BusyPointer busy(m_ui);
     const auto pass = m_fs.beginPass(journal.folders);
-    platform::FolderTextCache texts(journal.folders);
+    platform::FolderTextCache folderTexts(journal.folders);
     m_restored = 0;
     m_leftAlone = 0;
 
@@ -112,8 +94,9 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
             m_ui.repaintOnly();
             lastRepaint = now;
         }
-        m_status.setPanelText(platform::StatusBar::kHints, kHintApplying + texts.displayPrefix(entry.folder) +
-                                                               platform::displayText(entry.name));
+        m_status.setPanelText(
+            platform::StatusBar::kHints,
+            texts::kApplying + folderTexts.displayPrefix(entry.folder) + platform::displayText(entry.name));
         platform::Status status;
         auto opened = pass->open(entry.folder, entry.name, entry.kind);
         if (!opened) {
@@ -139,14 +122,14 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
     }
 
     m_status.setPanelText(platform::StatusBar::kHints,
-                          outcome == Outcome::Finished ? kHintFinished : kHintCancelled);
+                          outcome == Outcome::Finished ? texts::kFinished : texts::kCancelled);
     m_progress.setValue(0);
     m_ui.repaintOnly();
     busy.release();
     // Undone whole: the journal has done its work, and the run before becomes the last one.
     if (outcome == Outcome::Finished)
         m_journals.remove(name);
-    m_ui.showMessage(undoSummary(m_restored, m_leftAlone), platform::UserInterface::Icon::Information);
+    m_ui.showMessage(texts::undoSummary(m_restored, m_leftAlone), platform::UserInterface::Icon::Information);
     return outcome;
 }
 

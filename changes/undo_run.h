@@ -49,7 +49,4 @@ private:
 bool isWhatTheRunLeft(const platform::EntryState& now, const JournalEntry& entry,
                       const JournalContents& journal);
 
-// The closing message of an undo.
-std::string undoSummary(std::size_t restored, std::size_t leftAlone);
-
 }  // namespace tolvane::changes

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "main_window/form1_texts.h"
 #include "platform/qt/qt_text.h"
 #include "tolvane/version.h"
 
@@ -14,23 +15,6 @@ namespace tolvane::main_window {
 namespace {
 
 using Native = platform::Path::string_type;
-
-const char* const kHelp =
-    "Aufruf: tolvane [Optionen] [PFAD …]\n"
-    "Problemlos Datei-Attribute und -Datum einstellen\n"
-    "\n"
-    "Die genannten Dateien und Ordner kommen in die Bearbeitungsliste, als wären\n"
-    "sie zusammen in die Liste gezogen worden. Ist Tolvane schon offen, übernimmt\n"
-    "das offene Fenster die Pfade.\n"
-    "\n"
-    "Optionen:\n"
-    "  -h, --help     Zeigt diese Hilfe an.\n"
-    "  -v, --version  Zeigt die Versionsnummer an.\n"
-    "  --             Alles danach ist ein Pfad, auch wenn es mit \"-\" beginnt.\n"
-    "\n"
-    "Argumente:\n"
-    "  PFAD           Eine Datei oder ein Ordner; relative Pfade gelten ab dem\n"
-    "                 aktuellen Ordner.\n";
 
 bool isOption(const Native& argument) {
     return argument.size() > 1 && argument[0] == static_cast<platform::Path::value_type>('-');
@@ -44,7 +28,7 @@ bool isEndOfOptions(const Native& argument) {
 CommandLine failure(const std::string& what) {
     CommandLine result;
     result.action = CommandLine::Action::Error;
-    result.text = "tolvane: " + what + "\nMehr dazu: tolvane --help\n";
+    result.text = texts::kProgramPrefix + what + texts::kMoreHelp;
     return result;
 }
 
@@ -102,7 +86,7 @@ CommandLine parseCommandLine(const std::vector<Native>& arguments, const platfor
     CommandLine result;
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::Help;
-        result.text = kHelp;
+        result.text = texts::kCommandLineHelp;
         return result;
     }
     if (parser.isSet(version)) {
@@ -112,7 +96,7 @@ CommandLine parseCommandLine(const std::vector<Native>& arguments, const platfor
     }
     for (const Native& name : names) {
         if (name.empty())
-            return failure("Ein leerer Pfad nennt keine Datei.");
+            return failure(texts::kEmptyPath);
         result.paths.push_back(absolutePath(platform::Path(name), workingDirectory));
     }
     return result;

@@ -20,14 +20,15 @@
 #include <QScopedValueRollback>
 #include <QUrl>
 
+#include "assist/assist_texts.h"
 #include "assist/help_links.h"
 #include "assist/info_form_holder.h"
 #include "assist/mouse_pointer.h"
-#include "assist/tool_tips.h"
 #include "changes/apply_run.h"
 #include "changes/undo_run.h"
 #include "main_window/form1_texts.h"
 #include "platform/qt/clickable_picture.h"
+#include "platform/qt/line_edit_fields.h"
 #include "platform/qt/qt_progress_bar.h"
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/qt_text.h"
@@ -39,23 +40,10 @@
 
 namespace tolvane::main_window {
 
-// The six date and time fields as the date logic sees them.
-class LineEditFields : public platform::DateTimeFields {
-public:
-    explicit LineEditFields(const std::array<QLineEdit*, 6>& fields) : m_fields(fields) {}
-    std::string text(int index) const override { return platform::toUtf8(field(index)->text()); }
-    void setText(int index, const std::string& text) override {
-        field(index)->setText(platform::fromUtf8(text));
-    }
-    void selectAll(int index) override { field(index)->selectAll(); }
-    void setFocus(int index) override { field(index)->setFocus(Qt::OtherFocusReason); }
-
-private:
-    QLineEdit* field(int index) const { return m_fields.at(static_cast<std::size_t>(index)); }
-    std::array<QLineEdit*, 6> m_fields;
-};
-
 namespace {
+
+using platform::Attribute;
+using platform::DateTimeIndex;
 
 // The client area in twips.
 constexpr int kClientWidth = 9375;
@@ -67,36 +55,36 @@ struct Place {
 };
 
 struct ButtonPlace {
-    int index;
+    Btn btn;
     bool inFrame1;
     Place place;
 };
-constexpr std::array<ButtonPlace, 9> kButtons = {{
-    {1, true, {120, 3600, 1395, 312}},
-    {2, true, {1620, 3600, 1395, 312}},
-    {3, true, {3120, 3600, 1395, 312}},
-    {4, true, {6180, 3600, 1395, 312}},
-    {0, true, {7680, 3600, 1455, 312}},
-    {8, false, {7680, 240, 1455, 375}},
-    {10, false, {7680, 720, 675, 315}},
-    {5, false, {8460, 720, 675, 315}},
-    {9, false, {7680, 1140, 1455, 315}},
+constexpr std::array<ButtonPlace, texts::kCommands.size()> kButtons = {{
+    {Btn::SelectAll, true, {120, 3600, 1395, 312}},
+    {Btn::SelectNone, true, {1620, 3600, 1395, 312}},
+    {Btn::Invert, true, {3120, 3600, 1395, 312}},
+    {Btn::RemoveSelected, true, {6180, 3600, 1395, 312}},
+    {Btn::ClearList, true, {7680, 3600, 1455, 312}},
+    {Btn::Start, false, {7680, 240, 1455, 375}},
+    {Btn::Help, false, {7680, 720, 675, 315}},
+    {Btn::Info, false, {8460, 720, 675, 315}},
+    {Btn::End, false, {7680, 1140, 1455, 315}},
 }};
 
-constexpr std::array<Place, 5> kAttribChk = {{
-    {0, 0, 0, 0},  // no box 0
+// By platform::Attribute.
+constexpr std::array<Place, platform::kAttributeCount> kAttribChk = {{
     {180, 300, 1875, 195},
     {180, 600, 1575, 195},
     {180, 900, 1815, 195},
     {180, 1200, 1575, 195},
 }};
 
-// DateTime fields by index: hour, minute, second, day, month, year.
+// By DateTimeIndex.
 struct FieldPlace {
     Place place;
     int maxLength;
 };
-constexpr std::array<FieldPlace, 6> kDateTime = {{
+constexpr std::array<FieldPlace, platform::kDateTimeFieldCount> kDateTime = {{
     {{2880, 1080, 315, 285}, 2},
     {{3180, 1080, 315, 285}, 2},
     {{3480, 1080, 315, 285}, 2},
@@ -161,7 +149,37 @@ std::optional<std::vector<platform::Path>> localPaths(const QList<QUrl>& urls) {
 }
 
 // The list commands in the order of their buttons, left to right.
-constexpr std::array<int, 5> kListCommands = {1, 2, 3, 4, 0};
+constexpr std::array<Btn, 5> kListCommands = {Btn::SelectAll, Btn::SelectNone, Btn::Invert,
+                                              Btn::RemoveSelected, Btn::ClearList};
+
+// The design's number of a button, for its object name.
+int designIndex(Btn btn) {
+    return static_cast<int>(btn);
+}
+
+Qt::CheckState checkState(worklist::BoxState state) {
+    switch (state) {
+        case worklist::BoxState::Checked:
+            return Qt::Checked;
+        case worklist::BoxState::Grey:
+            return Qt::PartiallyChecked;
+        case worklist::BoxState::Unchecked:
+            break;
+    }
+    return Qt::Unchecked;
+}
+
+worklist::BoxState boxState(Qt::CheckState state) {
+    switch (state) {
+        case Qt::Checked:
+            return worklist::BoxState::Checked;
+        case Qt::PartiallyChecked:
+            return worklist::BoxState::Grey;
+        case Qt::Unchecked:
+            break;
+    }
+    return worklist::BoxState::Unchecked;
+}
 
 }  // namespace
 
@@ -201,11 +219,11 @@ void Form1::createControls() {
     setFont(dialogFont);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tolvane.svg")));
 
-    m_frame1 = new QGroupBox(texts::frame1(), this);
-    name(m_frame1, QStringLiteral("Frame1"), texts::frame1());
+    m_frame1 = new QGroupBox(texts::text(texts::kFrame1), this);
+    name(m_frame1, QStringLiteral("Frame1"), texts::text(texts::kFrame1));
     place(m_frame1, {60, 0, 9255, 4095});
-    m_frame2 = new QGroupBox(texts::frame2(), this);
-    name(m_frame2, QStringLiteral("Frame2"), texts::frame2());
+    m_frame2 = new QGroupBox(texts::text(texts::kFrame2), this);
+    name(m_frame2, QStringLiteral("Frame2"), texts::text(texts::kFrame2));
     place(m_frame2, {60, 4200, 9255, 1575});
 
     m_model = new platform::WorkListModel(QIcon(QStringLiteral(":/icons/folder.svg")),
@@ -213,54 +231,58 @@ void Form1::createControls() {
                                           m_services.regionalFormat, this);
     m_liste = new platform::WorkListView(m_frame1);
     m_liste->setWorkListModel(m_model);
-    name(m_liste, QStringLiteral("Liste"), texts::frame1());
+    name(m_liste, QStringLiteral("Liste"), texts::text(texts::kFrame1));
     place(m_liste, {120, 240, 9015, 3255});
 
     for (const ButtonPlace& b : kButtons) {
-        auto* button = new QPushButton(texts::btn(b.index), b.inFrame1 ? m_frame1 : m_frame2);
-        name(button, QStringLiteral("Btn_%1").arg(b.index), texts::withoutAccelerator(texts::btn(b.index)));
-        button->setAutoDefault(false);
-        place(button, b.place);
-        m_btn.at(static_cast<std::size_t>(b.index)) = button;
+        const texts::Command& command = *texts::findCommand(b.btn);
+        auto* created = new QPushButton(texts::text(command.caption), b.inFrame1 ? m_frame1 : m_frame2);
+        name(created, QStringLiteral("Btn_%1").arg(designIndex(b.btn)),
+             texts::withoutAccelerator(command.caption));
+        created->setAutoDefault(false);
+        place(created, b.place);
+        m_btn.at(texts::commandSlot(b.btn)) = created;
     }
-    QFont bold = m_btn[8]->font();
+    QFont bold = button(Btn::Start)->font();
     bold.setBold(true);
-    m_btn[8]->setFont(bold);
+    button(Btn::Start)->setFont(bold);
 
-    for (int index = 1; index <= 4; ++index) {
-        auto* box = new QCheckBox(texts::attribChk(index), m_frame2);
-        name(box, QStringLiteral("AttribChk_%1").arg(index),
-             texts::withoutAccelerator(texts::attribChk(index)));
-        place(box, kAttribChk.at(static_cast<std::size_t>(index)));
-        m_attribChk.at(static_cast<std::size_t>(index)) = box;
+    for (const Attribute attribute : platform::kAttributes) {
+        const std::size_t index = platform::indexOf(attribute);
+        auto* box = new QCheckBox(texts::text(texts::kAttribChk.at(index)), m_frame2);
+        // Numbered from 1, as the design numbers the boxes.
+        name(box, QStringLiteral("AttribChk_%1").arg(index + 1),
+             texts::withoutAccelerator(texts::kAttribChk.at(index)));
+        place(box, kAttribChk.at(index));
+        m_attribChk.at(index) = box;
     }
 
-    m_touchChk = new QCheckBox(texts::touchChk(), m_frame2);
-    name(m_touchChk, QStringLiteral("TouchChk"), texts::touchChk());
+    m_touchChk = new QCheckBox(texts::text(texts::kTouchChk), m_frame2);
+    name(m_touchChk, QStringLiteral("TouchChk"), texts::text(texts::kTouchChk));
     place(m_touchChk, {2280, 240, 1935, 315});
     // Its caption is a little wider than its box in our font; the rule beside it leaves room.
     if (m_touchChk->sizeHint().width() > m_touchChk->width())
         m_touchChk->resize(m_touchChk->sizeHint().width(), m_touchChk->height());
 
-    for (int index = 0; index < 6; ++index) {
-        const FieldPlace& f = kDateTime.at(static_cast<std::size_t>(index));
+    for (std::size_t index = 0; index < m_dateTime.size(); ++index) {
+        const FieldPlace& f = kDateTime.at(index);
         auto* field = new QLineEdit(m_frame2);
-        name(field, QStringLiteral("DateTime_%1").arg(index), texts::dateTimeName(index));
+        name(field, QStringLiteral("DateTime_%1").arg(index), texts::text(texts::kDateTimeNames.at(index)));
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(f.maxLength);
         // The small fields show their digits without the style's inner margins.
         field->setTextMargins(0, 0, 0, 0);
         field->setContentsMargins(0, 0, 0, 0);
         place(field, f.place);
-        m_dateTime.at(static_cast<std::size_t>(index)) = field;
+        m_dateTime.at(index) = field;
     }
 
-    m_toolTipCheck = new QCheckBox(texts::toolTipCheck(), m_frame2);
-    name(m_toolTipCheck, QStringLiteral("ToolTipCheck"), texts::withoutAccelerator(texts::toolTipCheck()));
+    m_toolTipCheck = new QCheckBox(texts::text(texts::kToolTipCheck), m_frame2);
+    name(m_toolTipCheck, QStringLiteral("ToolTipCheck"), texts::withoutAccelerator(texts::kToolTipCheck));
     place(m_toolTipCheck, {4620, 660, 2895, 195});
 
     m_bar = new QProgressBar(m_frame2);
-    name(m_bar, QStringLiteral("Bar"), QStringLiteral("Fortschritt"));
+    name(m_bar, QStringLiteral("Bar"), texts::text(texts::kBarName));
     m_bar->setTextVisible(false);
     place(m_bar, {4620, 240, 2955, 315});
     m_progress = std::make_unique<platform::QtProgressBar>(m_bar);
@@ -278,7 +300,8 @@ void Form1::createControls() {
     }
 
     const std::array<std::pair<QString, Place>, 2> labels = {
-        {{texts::labelDate(), {2280, 720, 510, 195}}, {texts::labelTime(), {2475, 1140, 315, 195}}}};
+        {{texts::text(texts::kLabelDate), {2280, 720, 510, 195}},
+         {texts::text(texts::kLabelTime), {2475, 1140, 315, 195}}}};
     for (std::size_t index = 0; index < labels.size(); ++index) {
         auto* label = new QLabel(labels.at(index).first, m_frame2);
         label->setObjectName(QStringLiteral("Label1_%1").arg(index));
@@ -286,22 +309,22 @@ void Form1::createControls() {
         place(label, labels.at(index).second);
         m_label1.at(index) = label;
     }
-    m_label1[0]->setBuddy(m_dateTime[3]);
-    m_label1[1]->setBuddy(m_dateTime[0]);
+    m_label1[0]->setBuddy(dateTime(DateTimeIndex::Day));
+    m_label1[1]->setBuddy(dateTime(DateTimeIndex::Hour));
 
     m_image1 = new platform::ClickablePicture(m_frame2);
-    name(m_image1, QStringLiteral("Image1"), QStringLiteral("Orbisto"));
+    name(m_image1, QStringLiteral("Image1"), texts::text(texts::kImage1Name));
     m_image1->setPixmap(QIcon(QStringLiteral(":/banner.svg")).pixmap(QSize(1020, 224)));
     m_image1->setScaledContents(true);
     m_image1->setCursor(assist::mousePointer());
     place(m_image1, {4620, 960, 2955, 480});
 
     m_status = new platform::QtStatusBar(m_dpi, this);
-    name(m_status, QStringLiteral("Status"), QStringLiteral("Status"));
+    name(m_status, QStringLiteral("Status"), texts::text(texts::kStatusName));
     place(m_status, {0, 5850, 9375, 255});
 
     m_ui = std::make_unique<platform::QtUserInterface>(this);
-    m_dateTimeFields = std::make_unique<LineEditFields>(m_dateTime);
+    m_dateTimeFields = std::make_unique<platform::LineEditFields>(m_dateTime);
     m_workList =
         std::make_unique<worklist::WorkList>(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem);
     m_dateTimeLogic = std::make_unique<changes::DateTimeFieldsLogic>(*m_dateTimeFields, m_services.clock);
@@ -310,30 +333,31 @@ void Form1::createControls() {
 void Form1::createListMenu() {
     m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(QStringLiteral("ListeMenu"));
-    m_addFiles = m_listMenu->addAction(texts::addFiles(), this, &Form1::addFiles);
+    m_addFiles = m_listMenu->addAction(texts::text(texts::kAddFiles), this, &Form1::addFiles);
     m_addFiles->setObjectName(QStringLiteral("AddFiles"));
     // Einfg opens it from the list, as in the file managers' own dialogs.
     m_addFiles->setShortcut(QKeySequence(Qt::Key_Insert));
     m_addFiles->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_liste->addAction(m_addFiles);
-    m_addFolder = m_listMenu->addAction(texts::addFolder(), this, &Form1::addFolder);
+    m_addFolder = m_listMenu->addAction(texts::text(texts::kAddFolder), this, &Form1::addFolder);
     m_addFolder->setObjectName(QStringLiteral("AddFolder"));
     m_listMenu->addSeparator();
     for (std::size_t i = 0; i < kListCommands.size(); ++i) {
-        const int index = kListCommands.at(i);
-        QAction* action = m_listMenu->addAction(texts::btn(index), this, [this, index] { Btn_Click(index); });
-        action->setObjectName(QStringLiteral("Liste_Btn_%1").arg(index));
+        const Btn btn = kListCommands.at(i);
+        QAction* action = m_listMenu->addAction(texts::text(texts::findCommand(btn)->caption), this,
+                                                [this, btn] { Btn_Click(btn); });
+        action->setObjectName(QStringLiteral("Liste_Btn_%1").arg(designIndex(btn)));
         m_listCommands.at(i) = action;
     }
     // Sorting is a header click for the mouse; the keyboard reaches it here.
-    m_sortMenu = m_listMenu->addMenu(texts::sortBy());
+    m_sortMenu = m_listMenu->addMenu(texts::text(texts::kSortBy));
     m_sortMenu->setObjectName(QStringLiteral("ListeSortMenu"));
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const QString header = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         m_sortMenu->addAction(header, this, [this, column] { Liste_ColumnClick(column + 1); });
     }
     m_listMenu->addSeparator();
-    m_undo = m_listMenu->addAction(texts::undoLastRun(), this, &Form1::UndoLastRun);
+    m_undo = m_listMenu->addAction(texts::text(texts::kUndoLastRun), this, &Form1::UndoLastRun);
     m_undo->setObjectName(QStringLiteral("UndoLastRun"));
     m_undo->setShortcut(QKeySequence::Undo);
     // Ctrl+Z anywhere in the window but in a date or time field, which has its own undo.
@@ -345,21 +369,37 @@ void Form1::createListMenu() {
 
 void Form1::updateListMenu() {
     // The commands can do in the menu what their buttons can do now.
-    for (std::size_t i = 0; i < kListCommands.size(); ++i) {
-        const auto index = static_cast<std::size_t>(kListCommands.at(i));
-        m_listCommands.at(i)->setEnabled(m_btn.at(index)->isEnabled() && !m_workList->intakeRunning());
-    }
+    for (std::size_t i = 0; i < kListCommands.size(); ++i)
+        m_listCommands.at(i)->setEnabled(button(kListCommands.at(i))->isEnabled() &&
+                                         !m_workList->intakeRunning());
     m_sortMenu->setEnabled(!m_workList->intakeRunning());
     m_undo->setEnabled(m_services.journals != nullptr && !m_workList->intakeRunning());
 }
 
 void Form1::setTabOrder() {
     // The keyboard order of the controls, first to last.
-    const std::array<QWidget*, 22> order = {
-        m_liste,        m_btn[1],       m_btn[2],       m_btn[3],       m_btn[4],      m_btn[0],
-        m_attribChk[1], m_attribChk[2], m_attribChk[3], m_attribChk[4], m_touchChk,    m_dateTime[3],
-        m_dateTime[4],  m_dateTime[5],  m_dateTime[0],  m_dateTime[1],  m_dateTime[2], m_toolTipCheck,
-        m_btn[8],       m_btn[10],      m_btn[5],       m_btn[9]};
+    const std::array<QWidget*, 22> order = {m_liste,
+                                            button(Btn::SelectAll),
+                                            button(Btn::SelectNone),
+                                            button(Btn::Invert),
+                                            button(Btn::RemoveSelected),
+                                            button(Btn::ClearList),
+                                            attribChk(Attribute::ReadOnly),
+                                            attribChk(Attribute::Archive),
+                                            attribChk(Attribute::System),
+                                            attribChk(Attribute::Hidden),
+                                            m_touchChk,
+                                            dateTime(DateTimeIndex::Day),
+                                            dateTime(DateTimeIndex::Month),
+                                            dateTime(DateTimeIndex::Year),
+                                            dateTime(DateTimeIndex::Hour),
+                                            dateTime(DateTimeIndex::Minute),
+                                            dateTime(DateTimeIndex::Second),
+                                            m_toolTipCheck,
+                                            button(Btn::Start),
+                                            button(Btn::Help),
+                                            button(Btn::Info),
+                                            button(Btn::End)};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
     // The frames, rules, labels, the bar and the banner take no focus.
@@ -368,10 +408,9 @@ void Form1::setTabOrder() {
 }
 
 void Form1::connectEvents() {
-    for (std::size_t index = 0; index < m_btn.size(); ++index) {
-        if (m_btn.at(index) != nullptr)
-            connect(m_btn.at(index), &QPushButton::clicked, this,
-                    [this, index] { Btn_Click(static_cast<int>(index)); });
+    for (const texts::Command& command : texts::kCommands) {
+        const Btn btn = command.btn;
+        connect(button(btn), &QPushButton::clicked, this, [this, btn] { Btn_Click(btn); });
     }
     connect(m_liste, &platform::WorkListView::listClicked, this, &Form1::Liste_Click);
     connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
@@ -388,9 +427,9 @@ void Form1::connectEvents() {
 }
 
 void Form1::load() {
-    setWindowTitle(texts::caption());
-    m_toolTipCheck->setToolTip(texts::toolTipCheckHint());
-    m_image1->setToolTip(texts::bannerHint());
+    setWindowTitle(texts::text(texts::kCaption));
+    m_toolTipCheck->setToolTip(texts::text(texts::kToolTipCheckHint));
+    m_image1->setToolTip(assist::texts::bannerHint());
     UserInfoLeereListe();
     m_dateTimeLogic->InitDateTime();
     ChkSituation();
@@ -400,54 +439,54 @@ platform::ListRows& Form1::rows() {
     return *m_model;
 }
 
-void Form1::Btn_Click(int index) {
-    // While a drop is taken in, the commands that reorder, remove or change
-    // entries wait for its end: they are ignored until then.
-    const bool changesEntries = (index >= 0 && index <= 4) || index == 8;
-    if (changesEntries && m_workList->intakeRunning())
+void Form1::Btn_Click(Btn btn) {
+    const texts::Command* command = texts::findCommand(btn);
+    if (command == nullptr || (command->waitsForIntake && m_workList->intakeRunning()))
         return;
-    switch (index) {
-        case 0:
+    switch (btn) {
+        case Btn::ClearList:
             m_model->clear();
-            m_model->setFocus();
+            focusListe();
             UserInfoLeereListe();
             ChkSituation();
             break;
-        case 1:
-            ListeSelect(1);
-            m_model->setFocus();
+        case Btn::SelectAll:
+            ListeSelect(worklist::SelectionMode::SelectAll);
+            focusListe();
             ChkSituation();
             break;
-        case 2:
-            ListeSelect(0);
-            m_model->setFocus();
+        case Btn::SelectNone:
+            ListeSelect(worklist::SelectionMode::SelectNone);
+            focusListe();
             ChkSituation();
             break;
-        case 3:
-            ListeSelect(2);
-            m_model->setFocus();
+        case Btn::Invert:
+            ListeSelect(worklist::SelectionMode::Invert);
+            focusListe();
             ChkSituation();
             break;
-        case 4:
+        case Btn::RemoveSelected:
             ClearAllSelectedItems();
-            m_model->setFocus();
+            focusListe();
             ChkSituation();
             break;
-        case 5:
+        case Btn::Info:
             ShowInfoForm();
             break;
-        case 8:
+        case Btn::Start:
             SetNewAttributes();
             break;
-        case 9:
+        case Btn::End:
             close();
             break;
-        case 10:
+        case Btn::Help:
             ShowOnlineHelp();
             break;
-        default:
-            break;
     }
+}
+
+void Form1::focusListe() {
+    m_liste->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::UserInfo(const std::string& text) {
@@ -463,17 +502,15 @@ void Form1::ChkSituation() {
 }
 
 void Form1::applySummary(const worklist::Summary& summary) {
-    m_btn[4]->setEnabled(summary.selection);
-    m_btn[8]->setEnabled(summary.selection);
-    for (std::size_t box = 1; box <= 4; ++box) {
-        QCheckBox* check = m_attribChk.at(box);
-        const worklist::BoxState state = summary.boxes.at(box - 1);
+    button(Btn::RemoveSelected)->setEnabled(summary.selection);
+    button(Btn::Start)->setEnabled(summary.selection);
+    for (const Attribute attribute : platform::kAttributes) {
+        QCheckBox* check = attribChk(attribute);
+        const worklist::BoxState state = summary.boxes.at(platform::indexOf(attribute));
         check->setEnabled(summary.selection);
         // Grey only where the entries differ; the user can click back to it there.
         check->setTristate(state == worklist::BoxState::Grey);
-        check->setCheckState(state == worklist::BoxState::Checked ? Qt::Checked
-                             : state == worklist::BoxState::Grey  ? Qt::PartiallyChecked
-                                                                  : Qt::Unchecked);
+        check->setCheckState(checkState(state));
     }
     m_touchChk->setEnabled(summary.selection);
     const QColor fieldColour = summary.dateFieldsEnabled ? palette().color(QPalette::Active, QPalette::Base)
@@ -503,21 +540,22 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             QLineEdit* field = m_dateTime.at(index);
             if (watched != field || !movesBetweenControls(reason))
                 continue;
+            const auto which = static_cast<DateTimeIndex>(index);
             if (event->type() == QEvent::FocusIn) {
                 if (reason == Qt::MouseFocusReason) {
                     // The click that brings the focus places the caret afterwards; select after it.
                     QMetaObject::invokeMethod(
                         this,
-                        [this, field, index] {
+                        [this, field, which] {
                             if (field->hasFocus())
-                                DateTime_GotFocus(static_cast<int>(index));
+                                DateTime_GotFocus(which);
                         },
                         Qt::QueuedConnection);
                 } else {
-                    DateTime_GotFocus(static_cast<int>(index));
+                    DateTime_GotFocus(which);
                 }
             } else {
-                DateTime_LostFocus(static_cast<int>(index));
+                DateTime_LostFocus(which);
                 // A correction gave the field the focus back, selected and with
                 // its caret on: the line edit must not take this stale focus-out.
                 if (field->hasFocus())
@@ -582,13 +620,13 @@ void Form1::bringToFront() {
 }
 
 void Form1::addFiles() {
-    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, texts::addFilesTitle());
+    const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(this, texts::text(texts::kAddFilesTitle));
     if (!chosen.isEmpty())
         takePaths(localPaths(chosen));
 }
 
 void Form1::addFolder() {
-    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(this, texts::addFolderTitle());
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(this, texts::text(texts::kAddFolderTitle));
     if (!chosen.isEmpty())
         takePaths(localPaths({chosen}));
 }
@@ -600,7 +638,7 @@ void Form1::Liste_ColumnClick(int position) {
     ChkSituation();
 }
 
-void Form1::ListeSelect(int mode) {
+void Form1::ListeSelect(worklist::SelectionMode mode) {
     m_workList->ListeSelect(mode);
 }
 
@@ -608,43 +646,32 @@ void Form1::ClearAllSelectedItems() {
     m_workList->ClearAllSelectedItems();
 }
 
-void Form1::DateTime_GotFocus(int index) {
-    m_dateTimeLogic->GotFocus(index);
+void Form1::DateTime_GotFocus(DateTimeIndex field) {
+    m_dateTimeLogic->GotFocus(field);
 }
 
 void Form1::ToolTipCheck_Click() {
     // Runs after the click has changed the box.
-    LoadToolTips(m_toolTipCheck->isChecked() ? 1 : 0);
+    LoadToolTips(m_toolTipCheck->isChecked());
 }
 
 void Form1::Image1_Click() {
     VisitMakerSite();
 }
 
-void Form1::DateTime_LostFocus(int index) {
+void Form1::DateTime_LostFocus(DateTimeIndex field) {
     // A correction sends the focus back to its field; the field the focus was
     // heading for loses it again on the way, without the user having been there.
     if (m_checkingDateTime)
         return;
     const QScopedValueRollback<bool> checking(m_checkingDateTime, true);
-    m_dateTimeLogic->LostFocus(index, *m_ui);
+    m_dateTimeLogic->LostFocus(field, *m_ui);
 }
 
 void Form1::SetNewAttributes() {
     changes::ApplyPlan plan;
-    for (std::size_t box = 1; box <= 4; ++box) {
-        switch (m_attribChk.at(box)->checkState()) {
-            case Qt::Checked:
-                plan.boxes.at(box - 1) = worklist::BoxState::Checked;
-                break;
-            case Qt::PartiallyChecked:
-                plan.boxes.at(box - 1) = worklist::BoxState::Grey;
-                break;
-            case Qt::Unchecked:
-                plan.boxes.at(box - 1) = worklist::BoxState::Unchecked;
-                break;
-        }
-    }
+    for (const Attribute attribute : platform::kAttributes)
+        plan.boxes.at(platform::indexOf(attribute)) = boxState(attribChk(attribute)->checkState());
     plan.touch = m_touchChk->isChecked();
     plan.when = m_dateTimeLogic->NewDateTime();
     changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem,
@@ -670,36 +697,19 @@ void Form1::UndoLastRun() {
     takeWaitingPaths();
 }
 
-void Form1::LoadToolTips(int mode) {
-    for (const assist::SwitchableHint& hint : assist::kSwitchableHints) {
-        const QString text = mode != 0 ? QString::fromUtf8(hint.text) : QString();
-        const auto index = static_cast<std::size_t>(hint.index);
-        switch (hint.target) {
-            case assist::HintTarget::AttribChk:
-                m_attribChk.at(index)->setToolTip(text);
-                break;
-            case assist::HintTarget::Liste:
-                m_liste->setToolTip(text);
-                break;
-            case assist::HintTarget::Btn:
-                m_btn.at(index)->setToolTip(text);
-                break;
-            case assist::HintTarget::Bar:
-                m_bar->setToolTip(text);
-                break;
-            case assist::HintTarget::StatusPanel:
-                m_status->setPanelToolTip(
-                    hint.index == 1 ? platform::StatusBar::kStatistics : platform::StatusBar::kHints,
-                    platform::toUtf8(text));
-                break;
-            case assist::HintTarget::DateTime:
-                m_dateTime.at(index)->setToolTip(text);
-                break;
-            case assist::HintTarget::TouchChk:
-                m_touchChk->setToolTip(text);
-                break;
-        }
-    }
+void Form1::LoadToolTips(bool on) {
+    const auto hint = [on](const char* text) { return on ? texts::text(text) : QString(); };
+    for (QCheckBox* box : m_attribChk)
+        box->setToolTip(hint(texts::kAttribChkHint));
+    m_liste->setToolTip(hint(texts::kListeHint));
+    for (const texts::Command& command : texts::kCommands)
+        button(command.btn)->setToolTip(hint(command.hint));
+    m_bar->setToolTip(hint(texts::kBarHint));
+    m_status->setPanelToolTip(platform::StatusBar::kStatistics, on ? texts::kStatisticsPanelHint : "");
+    m_status->setPanelToolTip(platform::StatusBar::kHints, on ? texts::kHintsPanelHint : "");
+    for (std::size_t index = 0; index < m_dateTime.size(); ++index)
+        m_dateTime.at(index)->setToolTip(hint(texts::kDateTimeHints.at(index)));
+    m_touchChk->setToolTip(hint(texts::kTouchChkHint));
 }
 
 void Form1::ShowInfoForm() {

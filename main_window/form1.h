@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "changes/date_time_fields.h"
+#include "main_window/form1_texts.h"
 #include "platform/file_system.h"
 #include "platform/state_files.h"
 #include "worklist/worklist.h"
@@ -25,6 +26,7 @@ class QPushButton;
 
 namespace tolvane::platform {
 class ClickablePicture;
+class LineEditFields;
 class QtProgressBar;
 class QtStatusBar;
 class QtUserInterface;
@@ -37,8 +39,6 @@ class InfoFormHolder;
 }  // namespace tolvane::assist
 
 namespace tolvane::main_window {
-
-class LineEditFields;
 
 // The main window: owns every control and the logic objects that work on them,
 // runs the start-up sequence and dispatches the controls' events.
@@ -59,8 +59,8 @@ public:
     explicit Form1(Services services, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The command of button `index` (0..5, 8..10); any other index does nothing.
-    void Btn_Click(int index);
+    // The command of button `btn`; a value that names no button does nothing.
+    void Btn_Click(Btn btn);
 
     // Status panel 2: a hint or progress text.
     void UserInfo(const std::string& text);
@@ -88,6 +88,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPushButton* button(Btn btn) const { return m_btn.at(texts::commandSlot(btn)); }
+    QCheckBox* attribChk(platform::Attribute attribute) const {
+        return m_attribChk.at(platform::indexOf(attribute));
+    }
+    QLineEdit* dateTime(platform::DateTimeIndex field) const {
+        return m_dateTime.at(platform::indexOf(field));
+    }
+    void focusListe();
+
     void createControls();
     void connectEvents();
     void setTabOrder();
@@ -110,14 +119,15 @@ private:
     void TouchChk_Click();
     void ToolTipCheck_Click();
     void Image1_Click();
-    void DateTime_GotFocus(int index);
-    void DateTime_LostFocus(int index);
+    void DateTime_GotFocus(platform::DateTimeIndex field);
+    void DateTime_LostFocus(platform::DateTimeIndex field);
 
     // Commands built with the work list, the apply run and the assistance.
-    void ListeSelect(int mode);
+    void ListeSelect(worklist::SelectionMode mode);
     void ClearAllSelectedItems();
     void SetNewAttributes();
-    void LoadToolTips(int mode);
+    // Writes every switchable hint (`on`) or clears them all.
+    void LoadToolTips(bool on);
     void ShowInfoForm();
     void ShowOnlineHelp();
     void VisitMakerSite();
@@ -129,11 +139,11 @@ private:
     QGroupBox* m_frame2 = nullptr;
     platform::WorkListView* m_liste = nullptr;
     platform::WorkListModel* m_model = nullptr;
-    std::array<QPushButton*, 11> m_btn{};     // by index; 6 and 7 stay empty
-    std::array<QCheckBox*, 5> m_attribChk{};  // by index 1..4
+    std::array<QPushButton*, texts::kCommands.size()> m_btn{};        // by texts::commandSlot()
+    std::array<QCheckBox*, platform::kAttributeCount> m_attribChk{};  // by platform::Attribute
     QCheckBox* m_touchChk = nullptr;
     QCheckBox* m_toolTipCheck = nullptr;
-    std::array<QLineEdit*, 6> m_dateTime{};
+    std::array<QLineEdit*, platform::kDateTimeFieldCount> m_dateTime{};  // by DateTimeIndex
     std::array<QFrame*, 2> m_frame3{};
     std::array<QLabel*, 2> m_label1{};
     QProgressBar* m_bar = nullptr;
@@ -142,7 +152,7 @@ private:
 
     std::unique_ptr<platform::QtProgressBar> m_progress;
     std::unique_ptr<platform::QtUserInterface> m_ui;
-    std::unique_ptr<LineEditFields> m_dateTimeFields;
+    std::unique_ptr<platform::LineEditFields> m_dateTimeFields;
     std::unique_ptr<worklist::WorkList> m_workList;
     std::unique_ptr<changes::DateTimeFieldsLogic> m_dateTimeLogic;
     std::unique_ptr<assist::InfoFormHolder> m_infoForm;  // the About dialog, from the first "&Info" on
@@ -153,7 +163,7 @@ private:
     QAction* m_addFiles = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_addFolder = nullptr;
-    std::array<QAction*, 5> m_listCommands{};  // by the index of their button
+    std::array<QAction*, 5> m_listCommands{};  // as the list's buttons stand, left to right
     std::deque<std::optional<std::vector<platform::Path>>> m_waitingPaths;
     bool m_applyRunning = false;
     bool m_closing = false;

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLockWaitMs = 15000;
 
 void warn(const std::string& reason) {
-    platform::writeCommandLineText("tolvane: " + reason + "\n", true);
+    platform::writeCommandLineText(texts::kProgramPrefix + reason + "\n", true);
 }
 
 }  // namespace
@@ -29,8 +29,7 @@ std::optional<int> SessionWindow::handOver(const std::vector<platform::Path>& pa
         return std::nullopt;
     m_lock = std::make_unique<QLockFile>(m_address->lockFile);
     if (!m_lock->tryLock(kLockWaitMs))
-        warn("Ein anderer Start von Tolvane hält die Sperre " + m_address->lockFile.toStdString() +
-             "; dieser Start fragt das offene Fenster ohne sie.");
+        warn(texts::lockHeld(m_address->lockFile.toStdString()));
     std::string reason;
     switch (platform::handOverToWindow(m_address->socketName, paths, reason)) {
         case platform::HandOver::Delivered:
@@ -55,7 +54,7 @@ void SessionWindow::serve(Form1& window) {
     });
     std::string reason;
     if (!m_server->listen(m_address->socketName, reason)) {
-        warn(reason + " Weitere Starts öffnen eigene Fenster.");
+        warn(reason + texts::kLaterOwnWindows);
         m_server.reset();
     }
     m_lock.reset();

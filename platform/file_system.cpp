@@ -6,7 +6,7 @@ Result<EntryFacts> readFactsAt(FileSystem& fileSystem, const Path& path) {
     const auto split = splitLastName(path);
     // ENOENT and ERROR_FILE_NOT_FOUND share the number 2.
     if (!split)
-        return Failure{2, "Datei oder Ordner nicht gefunden"};
+        return Failure{2, texts::kReasonNotFound};
     FolderTable folders;
     const FolderId folder = folders.anchor(split->first);
     const auto pass = fileSystem.beginPass(folders);

@@ -10,6 +10,7 @@
 #include "platform/date_time.h"
 #include "platform/folder_table.h"
 #include "platform/path.h"
+#include "platform/platform_texts.h"
 #include "platform/result.h"
 
 namespace tolvane::platform {
@@ -25,6 +26,10 @@ enum class EntryKind : std::uint8_t {
 // "Ordner" or "Datei": a link to a folder counts as a folder.
 inline bool showsAsFolder(EntryKind kind) {
     return kind == EntryKind::kFolder || kind == EntryKind::kLinkToFolder;
+}
+// The type column's word for `kind`.
+inline const char* typeWord(EntryKind kind) {
+    return showsAsFolder(kind) ? texts::kFolder : texts::kFile;
 }
 inline bool isLink(EntryKind kind) {
     return kind == EntryKind::kLink || kind == EntryKind::kLinkToFolder;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/attributes.h"
+#include "platform/columns.h"
 #include "platform/date_time.h"
 #include "platform/file_system.h"
 #include "platform/folder_table.h"
@@ -18,8 +19,6 @@ namespace tolvane::platform {
 // derived from these values where they are shown.
 class ListRows {
 public:
-    // Columns, in header order; also the sort keys.
-    enum Column : int { kType = 0, kName, kReadOnly, kArchive, kSystem, kHidden, kDateTime, kColumnCount };
     enum class SortOrder : int { Ascending = 0, Descending = 1 };
 
     virtual ~ListRows() = default;
@@ -79,9 +78,6 @@ public:
     virtual void setSortKey(Column key) = 0;
     virtual SortOrder sortOrder() const = 0;
     virtual void setSortOrder(SortOrder order) = 0;
-
-    // Gives the list the keyboard focus.
-    virtual void setFocus() = 0;
 };
 
 }  // namespace tolvane::platform

@@ -55,4 +55,13 @@ std::optional<std::pair<PathString, PathString>> splitLastName(const Path& path)
 // `folder` with `name` appended, with one separator between them.
 PathString joinName(NameView folder, NameView name);
 
+// The native path a file URI names, from its percent-decoded path (which
+// begins with "/") and, where the URI names another machine, its decoded
+// host; nullopt where it names nothing this system can open by name. On
+// POSIX only this machine's names can be opened, and the path's bytes are the
+// name as they stand. On Windows the path is UTF-8 ("/C:/x" names C:\x), and
+// another machine's names are its shares: file://server/share/x is
+// \\server\share\x.
+std::optional<Path> pathFromFileUri(std::string_view path, std::optional<std::string_view> otherHost);
+
 }  // namespace tolvane::platform

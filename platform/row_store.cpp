@@ -30,21 +30,6 @@ unsigned slotBitsFor(std::size_t rows) {
     return bits;
 }
 
-AttributeWord attributeOfColumn(ListRows::Column column) {
-    switch (column) {
-        case ListRows::kReadOnly:
-            return attr::kReadOnly;
-        case ListRows::kArchive:
-            return attr::kArchive;
-        case ListRows::kSystem:
-            return attr::kSystem;
-        case ListRows::kHidden:
-            return attr::kHidden;
-        default:
-            return 0;
-    }
-}
-
 }  // namespace
 
 std::string RowStore::asciiCaseFold(std::string_view utf8) {
@@ -171,7 +156,7 @@ void RowStore::setSorted(bool sorted) {
 }
 
 void RowStore::setSortKey(Column key) {
-    assert(key >= kType && key < kColumnCount);
+    assert(static_cast<int>(key) >= 0 && static_cast<int>(key) < kColumnCount);
     m_sortKey = key;
     if (m_sorted) {
         sortNow();
@@ -206,32 +191,31 @@ void RowStore::sortNow() {
     };
 
     // Keys are computed once per row, never per comparison.
-    if (m_sortKey == kName) {
+    const ColumnInfo& column = columnInfo(m_sortKey);
+    if (column.sortBy == SortBy::FullPath) {
         const std::vector<std::uint32_t> rank = nameOrder();
         sortBy(rank);
     } else {
         std::vector<std::int64_t> keys(n);
-        const AttributeWord bit = attributeOfColumn(m_sortKey);
         for (std::size_t row = 0; row < n; ++row) {
             const Row& r = at(row);
-            switch (m_sortKey) {
-                case kType:
-                    // "Datei" before "Ordner", as the type words compare.
+            switch (column.sortBy) {
+                case SortBy::Kind:
                     keys[row] = showsAsFolder(r.kind) ? 1 : 0;
                     break;
-                case kDateTime:
-                    // Chronological, not by the characters of the date text;
-                    // rows without a date (empty or a failure) come first.
+                case SortBy::Time:
                     if (r.facts() == Facts::Read) {
                         keys[row] = r.lastWrite.time_since_epoch().count();
                     } else {
+                        // Empty before a failure's reason.
                         keys[row] =
                             std::numeric_limits<std::int64_t>::min() + (r.facts() == Facts::Failed ? 1 : 0);
                     }
                     break;
-                default:
-                    // An empty attribute column before the letter.
-                    keys[row] = (r.facts() == Facts::Read && (r.attributes & bit) != 0) ? 1 : 0;
+                case SortBy::Flag:
+                    keys[row] = (r.facts() == Facts::Read && (r.attributes & column.attribute) != 0) ? 1 : 0;
+                    break;
+                case SortBy::FullPath:
                     break;
             }
         }

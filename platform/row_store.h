@@ -70,9 +70,6 @@ public:
     SortOrder sortOrder() const override { return m_sortOrder; }
     void setSortOrder(SortOrder order) override;
 
-    // The store has no widget to focus; the Qt model forwards this to its view.
-    void setFocus() override {}
-
     // What a row shows in the columns R, A, S, H and Datum/Zeit.
     Facts facts(std::size_t row) const { return at(row).facts(); }
     // Preconditions: facts(row) == Facts::Read.
@@ -139,7 +136,7 @@ private:
     std::vector<std::string> m_reasons;
     std::unordered_map<std::string, std::uint32_t> m_reasonIndex;
     bool m_sorted = false;
-    Column m_sortKey = kType;
+    Column m_sortKey = Column::Type;
     SortOrder m_sortOrder = SortOrder::Ascending;
     SortObserver* m_observer = nullptr;
 };

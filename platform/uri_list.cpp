@@ -39,15 +39,11 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return bytes;
 }
 
-// The decoded bytes as a native path: bytes as they are on POSIX; UTF-8 on
-// Windows, where file URIs carry UTF-8 and names are UTF-16.
-Path nativePath(const std::string& bytes) {
-#ifdef _WIN32
-    std::u8string utf8(bytes.begin(), bytes.end());
-    return Path(utf8).make_preferred();
-#else
-    return Path(bytes);
-#endif
+// True iff a file URI's decoded host names this machine: empty, or
+// "localhost" in any case and nothing more.
+bool namesThisMachine(std::string_view host) {
+    constexpr std::string_view kLocalhost = "localhost";
+    return host.empty() || (host.size() == kLocalhost.size() && startsWithNoCase(host, kLocalhost));
 }
 
 }  // namespace
@@ -68,26 +64,15 @@ std::optional<Path> localPathFromFileUri(std::string_view uri) {
         rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.empty() || rest.front() != '/')
         return std::nullopt;
-    auto bytes = percentDecode(rest);
-    if (!bytes || bytes->find('\0') != std::string::npos)
+    const auto bytes = percentDecode(rest);
+    const auto hostName = percentDecode(host);
+    // No system has a NUL in a name; a host is one name, never a way through folders.
+    if (!bytes || !hostName || bytes->find('\0') != std::string::npos ||
+        hostName->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         return std::nullopt;
-#ifdef _WIN32
-    // file:///C:/x names C:\x; file://server/share names \\server\share.
-    if (host.empty() || startsWithNoCase(host, "localhost")) {
-        if (bytes->size() >= 3 && (*bytes)[2] == ':')
-            bytes->erase(0, 1);
-        return nativePath(*bytes);
-    }
-    auto hostBytes = percentDecode(host);
-    if (!hostBytes)
-        return std::nullopt;
-    return nativePath("//" + *hostBytes + *bytes);
-#else
-    // Only names on this machine can be opened as they stand.
-    if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, "localhost")))
-        return std::nullopt;
-    return nativePath(*bytes);
-#endif
+    if (namesThisMachine(*hostName))
+        return pathFromFileUri(*bytes, std::nullopt);
+    return pathFromFileUri(*bytes, *hostName);
 }
 
 std::vector<Path> localPathsFromUriList(std::string_view uriList) {

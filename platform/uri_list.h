@@ -20,7 +20,8 @@ std::vector<Path> localPathsFromUriList(std::string_view uriList);
 std::optional<std::vector<Path>> localPathsFromCopiedFiles(std::string_view text);
 
 // The local path of one file URI ("file:///a/b", "file://localhost/a/b");
-// nullopt for any other URI or a malformed escape.
+// nullopt for any other URI or a malformed escape. The path backends make
+// the native path (pathFromFileUri()).
 std::optional<Path> localPathFromFileUri(std::string_view uri);
 
 }  // namespace tolvane::platform

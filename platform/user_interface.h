@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,17 +53,24 @@ public:
     virtual void repaintOnly() {}
 };
 
-// The six date and time text fields, by index: 0 hour, 1 minute, 2 second,
-// 3 day, 4 month, 5 year.
+// The six date and time fields by their indexes in the window's design.
+enum class DateTimeIndex : int { Hour = 0, Minute, Second, Day, Month, Year };
+inline constexpr std::size_t kDateTimeFieldCount = 6;
+
+constexpr std::size_t indexOf(DateTimeIndex field) {
+    return static_cast<std::size_t>(field);
+}
+
+// The six date and time text fields.
 class DateTimeFields {
 public:
     virtual ~DateTimeFields() = default;
-    virtual std::string text(int index) const = 0;
-    virtual void setText(int index, const std::string& text) = 0;
+    virtual std::string text(DateTimeIndex field) const = 0;
+    virtual void setText(DateTimeIndex field, const std::string& text) = 0;
     // Selects the field's whole text, so that typing replaces it.
-    virtual void selectAll(int index) = 0;
+    virtual void selectAll(DateTimeIndex field) = 0;
     // Gives the field the keyboard focus.
-    virtual void setFocus(int index) = 0;
+    virtual void setFocus(DateTimeIndex field) = 0;
 };
 
 }  // namespace tolvane::platform

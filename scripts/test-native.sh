@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One native pass: installs what is missing, builds Tolvane with its tests
-# (warnings as errors) and runs them. TOLVANE_SANITIZE=ON builds and runs them
+# One native pass: installs what is missing, checks that every C++ file is
+# formatted as .clang-format says, builds Tolvane with its tests (warnings as
+# errors) and runs them. TOLVANE_SANITIZE=ON builds and runs them
 # under AddressSanitizer and UndefinedBehaviorSanitizer instead, in a folder
 # of its own.
 set -euo pipefail
@@ -13,6 +14,7 @@ build=build-tests
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
     -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE="$sanitize"
+cmake --build "$build" --target check-format
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen

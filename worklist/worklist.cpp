@@ -1,15 +1,12 @@
 #include "worklist/worklist.h"
 
 #include "platform/busy_pointer.h"
+#include "worklist/worklist_texts.h"
 
 namespace tolvane::worklist {
 
 namespace {
 
-constexpr const char* kEmptyListHint = "Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ...";
-constexpr const char* kNoFileNames = "Bitte nur Datei- und Verzeichnisnamen in die Liste ziehen.";
-constexpr const char* kFilling = "Die Liste wird aufgefüllt: ";
-constexpr const char* kIntakeDone = "Eintragung beendet";
 constexpr std::uint16_t kYieldEvery = 64;
 // Entries the closing message names; the rest are counted.
 constexpr std::size_t kLeftOutShown = 5;
@@ -47,11 +44,6 @@ Place placeOf(platform::FolderTable& folders, const platform::Path& path) {
 
 }  // namespace
 
-std::string statisticsText(std::size_t entries, std::size_t selected) {
-    return std::to_string(entries) + (entries == 1 ? " Datei" : " Dateien") + ", davon " +
-           std::to_string(selected) + " ausgewählt";
-}
-
 void FoundList::add(platform::FolderId folder, platform::NameView name, platform::EntryKind kind) {
     m_items.push_back(Item{folder, static_cast<std::uint32_t>(m_names.size()),
                            static_cast<std::uint16_t>(name.size()), kind});
@@ -66,16 +58,12 @@ void FoundList::clear() {
 std::string leftOutMessage(const std::vector<LeftOut>& leftOut, std::size_t count) {
     if (count == 0)
         return {};
-    std::string text =
-        count == 1 ? "1 Eintrag konnte nicht in die Liste aufgenommen werden:"
-                   : std::to_string(count) + " Einträge konnten nicht in die Liste aufgenommen werden:";
-    text += "\n";
-    for (const LeftOut& entry : leftOut) {
-        text += "\n" + platform::displayText(entry.path) + "\n    " + entry.failure.reason + " (Code " +
-                std::to_string(entry.failure.code) + ")";
-    }
+    std::string text = texts::leftOutHead(count) + "\n";
+    for (const LeftOut& entry : leftOut)
+        text += "\n" + texts::leftOutEntry(platform::displayText(entry.path), entry.failure.reason,
+                                           entry.failure.code);
     if (count > leftOut.size())
-        text += "\n\n… und " + std::to_string(count - leftOut.size()) + " weitere.";
+        text += "\n\n" + texts::leftOutMore(count - leftOut.size());
     return text;
 }
 
@@ -100,16 +88,16 @@ Summary WorkList::ChkSituation(bool touchChecked) {
         const platform::AttributeWord word = facts.value().attributes;
         m_rows.setFacts(row, word, facts.value().lastWrite);
         if (selected) {
-            for (std::size_t box = 0; box < kBoxAttributes.size(); ++box) {
-                if ((word & kBoxAttributes[box]) != 0)
-                    ++summary.attributeCounts[box];
+            for (const platform::Attribute attribute : platform::kAttributes) {
+                if ((word & platform::attributeBit(attribute)) != 0)
+                    ++summary.attributeCounts[platform::indexOf(attribute)];
             }
         }
     }
 
     summary.selection = summary.selected > 0;
     summary.dateFieldsEnabled = summary.selection && touchChecked;
-    for (std::size_t box = 0; box < kBoxAttributes.size(); ++box) {
+    for (std::size_t box = 0; box < summary.boxes.size(); ++box) {
         const std::size_t count = summary.attributeCounts[box];
         if (!summary.selection || count == 0)
             summary.boxes[box] = BoxState::Unchecked;
@@ -118,14 +106,14 @@ Summary WorkList::ChkSituation(bool touchChecked) {
         else
             summary.boxes[box] = BoxState::Grey;
     }
-    summary.statistics = statisticsText(summary.entries, summary.selected);
+    summary.statistics = texts::statisticsText(summary.entries, summary.selected);
     m_status.setPanelText(platform::StatusBar::kStatistics, summary.statistics);
     return summary;
 }
 
 void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names) {
     if (!names) {
-        m_ui.showMessage(kNoFileNames, platform::UserInterface::Icon::Information);
+        m_ui.showMessage(texts::kNoFileNames, platform::UserInterface::Icon::Information);
         return;
     }
     if (m_intakeRunning)
@@ -152,8 +140,7 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
         m_progress.setValue(static_cast<std::int64_t>(i + 1));
         const platform::Path& name = (*names)[i];
         if (hasQuestionMark(name)) {
-            m_ui.showMessage("Der Verzeichnisname '" + platform::displayText(name) + "'\n" +
-                                 "enthält ungültige Zeichen und wird daher nicht berücksichtigt.",
+            m_ui.showMessage(texts::invalidName(platform::displayText(name)),
                              platform::UserInterface::Icon::None);
             continue;
         }
@@ -186,7 +173,7 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
         return;
     }
     m_rows.setSorted(true);
-    UserInfo(kIntakeDone);
+    UserInfo(texts::kIntakeDone);
     m_ui.setBusy(false);
     if (m_refresh)
         m_refresh();
@@ -206,8 +193,8 @@ void WorkList::noteLeftOut(platform::Path path, const platform::Failure& failure
 
 std::string WorkList::fillingText(platform::FolderId folder, platform::NameView name) {
     if (!m_folderTexts)
-        return kFilling + platform::displayText(m_rows.folders().entryPath(folder, name));
-    return kFilling + m_folderTexts->displayPrefix(folder) + platform::displayText(name);
+        return texts::kFilling + platform::displayText(m_rows.folders().entryPath(folder, name));
+    return texts::kFilling + m_folderTexts->displayPrefix(folder) + platform::displayText(name);
 }
 
 void WorkList::AddToList(platform::FolderId folder, platform::NameView name, platform::EntryKind kind) {
@@ -215,7 +202,7 @@ void WorkList::AddToList(platform::FolderId folder, platform::NameView name, pla
         return;
     if (name.size() > platform::ListRows::kMaxNameLength) {
         noteLeftOut(platform::Path(m_rows.folders().entryPath(folder, name)),
-                    platform::Failure{36, "Der Name oder Pfad ist zu lang"});
+                    platform::Failure{36, platform::texts::kReasonNameTooLong});
         return;
     }
     UserInfo(fillingText(folder, name));
@@ -294,25 +281,23 @@ void WorkList::Liste_ColumnClick(int position) {
                                 : platform::ListRows::SortOrder::Ascending);
         return;
     }
-    if (position < 1 || position > platform::ListRows::kColumnCount)
+    if (position < 1 || position > platform::kColumnCount)
         return;
     m_lastSortColumn = position;
-    m_rows.setSortKey(static_cast<platform::ListRows::Column>(position - 1));
+    m_rows.setSortKey(static_cast<platform::Column>(position - 1));
     m_rows.setSorted(true);
 }
 
-void WorkList::ListeSelect(int mode) {
+void WorkList::ListeSelect(SelectionMode mode) {
     switch (mode) {
-        case 0:
+        case SelectionMode::SelectNone:
             m_rows.selectNone();
             break;
-        case 1:
+        case SelectionMode::SelectAll:
             m_rows.selectAll();
             break;
-        case 2:
+        case SelectionMode::Invert:
             m_rows.invertSelection();
-            break;
-        default:
             break;
     }
 }
@@ -326,7 +311,7 @@ void WorkList::UserInfo(const std::string& text) {
 }
 
 void WorkList::UserInfoLeereListe() {
-    UserInfo(kEmptyListHint);
+    UserInfo(texts::kEmptyListHint);
 }
 
 }  // namespace tolvane::worklist

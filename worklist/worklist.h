@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/columns.h"
 #include "platform/file_system.h"
 #include "platform/folder_text.h"
 #include "platform/list_rows.h"
@@ -18,24 +19,21 @@ namespace tolvane::worklist {
 // The state of one attribute check box: as the toolkit numbers them.
 enum class BoxState : std::uint8_t { Unchecked = 0, Checked = 1, Grey = 2 };
 
-// The four changeable attributes in the order used everywhere: R, A, S, H.
-inline constexpr std::array<platform::AttributeWord, 4> kBoxAttributes = {
-    platform::attr::kReadOnly, platform::attr::kArchive, platform::attr::kSystem, platform::attr::kHidden};
+// The selection commands of the list, by the numbers the window's design gives them.
+enum class SelectionMode : std::int16_t { SelectNone = 0, SelectAll = 1, Invert = 2 };
 
 // What the refresh derives for the window from the list, the selection, the
 // disk and "Datum und Zeit ändern"; the window shows it as it stands.
 struct Summary {
     std::size_t entries = 0;
     std::size_t selected = 0;
-    std::array<std::size_t, 4> attributeCounts{};  // selected entries carrying R, A, S, H
-    std::array<BoxState, 4> boxes{};               // R, A, S, H
+    // By platform::Attribute: the selected entries carrying each, and its box.
+    std::array<std::size_t, platform::kAttributeCount> attributeCounts{};
+    std::array<BoxState, platform::kAttributeCount> boxes{};
     bool selection = false;          // enables "Aus&gew. löschen", "&Start", the boxes, the time switch
     bool dateFieldsEnabled = false;  // the selection and the time switch ticked
     std::string statistics;          // panel 1, e.g. "2 Dateien, davon 1 ausgewählt"
 };
-
-// "n Datei(en), davon s ausgewählt".
-std::string statisticsText(std::size_t entries, std::size_t selected);
 
 // What a folder scan found, in the order met: entries as (folder, name), the
 // names kept in one buffer, since a large drop finds a million of them.
@@ -123,8 +121,9 @@ public:
     // cannot be read shows the reason and counts like the others.
     Summary ChkSituation(bool touchChecked);
 
-    // Mode 0 selects no row, 1 every row, 2 inverts the selection; any other mode does nothing.
-    void ListeSelect(int mode);
+    // Selects no row, every row, or inverts the selection; a mode outside
+    // the three does nothing.
+    void ListeSelect(SelectionMode mode);
     // Removes every selected row; the others keep their order.
     void ClearAllSelectedItems();
 

@@ -136,6 +136,13 @@ PathString joinName(NameView folder, NameView name) {
     return out;
 }
 
+std::optional<Path> pathFromFileUri(std::string_view path, std::optional<std::string_view> otherHost) {
+    // Only names on this machine can be opened as they stand.
+    if (otherHost)
+        return std::nullopt;
+    return Path(std::string(path));
+}
+
 std::size_t pathHash(const Path& path) {
     return std::hash<std::string>{}(path.native());
 }

@@ -5,15 +5,15 @@
 namespace tolvane::platform::posix {
 
 Failure failureFromErrno(int code) {
-    const char* reason = "Unbekannter Fehler";
+    const char* reason = texts::kReasonUnknown;
     switch (code) {
         case ENOENT:
         case ENOTDIR:
-            reason = "Datei oder Ordner nicht gefunden";
+            reason = texts::kReasonNotFound;
             break;
         case EACCES:
         case EPERM:
-            reason = "Zugriff verweigert";
+            reason = texts::kReasonAccessDenied;
             break;
         case EOPNOTSUPP:
 #if ENOTSUP != EOPNOTSUPP
@@ -22,10 +22,10 @@ Failure failureFromErrno(int code) {
             reason = kReasonCannotStore;
             break;
         case EROFS:
-            reason = "Das Medium ist schreibgeschützt";
+            reason = texts::kReasonWriteProtected;
             break;
         case ENAMETOOLONG:
-            reason = "Der Name oder Pfad ist zu lang";
+            reason = texts::kReasonNameTooLong;
             break;
         case ELOOP:
             reason = kReasonLinkOnTheWay;
@@ -37,18 +37,18 @@ Failure failureFromErrno(int code) {
             reason = kReasonUnknownValue;
             break;
         case EIO:
-            reason = "Ein-/Ausgabefehler beim Zugriff auf das Medium";
+            reason = texts::kReasonInputOutput;
             break;
         case ENOSPC:
         case EDQUOT:
-            reason = "Auf dem Medium ist kein Platz mehr frei";
+            reason = texts::kReasonNoSpace;
             break;
         case EBUSY:
         case ETXTBSY:
-            reason = "Die Datei oder der Ordner wird gerade benutzt";
+            reason = texts::kReasonInUse;
             break;
         case EINVAL:
-            reason = "Der Vorgang ist hier nicht möglich";
+            reason = texts::kReasonNotPossible;
             break;
         default:
             break;

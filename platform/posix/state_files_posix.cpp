@@ -161,7 +161,7 @@ private:
         if (!dir.valid() || ::fstat(dir.get(), &st) != 0)
             return failureFromErrno(errno);
         if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-            return Failure{EPERM, "Der Ordner gehört nicht allein dem Benutzer"};
+            return Failure{EPERM, posix::kReasonFolderNotPrivate};
         return dir;
     }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/instance_message.h"
+#include "platform/platform_texts.h"
 #include "platform/qt/qt_text.h"
 
 #ifdef _WIN32
@@ -43,31 +44,27 @@ QString qtPath(const Path& path) {
 
 #ifndef _WIN32
 
-std::string folderText(const Path& folder) {
-    return "\"" + displayText(folder) + "\"";
-}
-
 // True iff `folder` exists, is no link, belongs to this user and is closed to
 // everyone else; with `make`, creates it first and closes it if it is open.
 bool privateFolder(const Path& folder, bool make, std::string& reason) {
     if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = "Der Ordner " + folderText(folder) + " lässt sich nicht anlegen.";
+        reason = texts::folderCannotBeMade(displayText(folder));
         return false;
     }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        reason = "Der Ordner " + folderText(folder) + " fehlt oder ist ein Verweis.";
+        reason = texts::folderMissingOrLink(displayText(folder));
         return false;
     }
     struct stat status {};
     bool ok = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     if (!ok) {
-        reason = "Der Ordner " + folderText(folder) + " lässt sich nicht prüfen.";
+        reason = texts::folderCannotBeChecked(displayText(folder));
     } else if (status.st_uid != ::geteuid()) {
-        reason = "Der Ordner " + folderText(folder) + " gehört einem anderen Benutzer.";
+        reason = texts::folderOfAnotherUser(displayText(folder));
         ok = false;
     } else if ((status.st_mode & 077) != 0 && !(make && ::fchmod(fd, 0700) == 0)) {
-        reason = "Der Ordner " + folderText(folder) + " ist für andere Benutzer offen.";
+        reason = texts::folderOpenToOthers(displayText(folder));
         ok = false;
     }
     ::close(fd);
@@ -78,13 +75,13 @@ bool privateFolder(const Path& folder, bool make, std::string& reason) {
 bool safeParent(const Path& folder, std::string& reason) {
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        reason = "Der Ordner " + folderText(folder) + " fehlt.";
+        reason = texts::folderMissing(displayText(folder));
         return false;
     }
     const bool trustedOwner = status.st_uid == 0 || status.st_uid == ::geteuid();
     const bool othersMayWrite = (status.st_mode & 022) != 0;
     if (!trustedOwner || (othersMayWrite && (status.st_mode & S_ISVTX) == 0)) {
-        reason = "Der Ordner " + folderText(folder) + " ist nicht geschützt.";
+        reason = texts::folderUnprotected(displayText(folder));
         return false;
     }
     return true;
@@ -149,7 +146,7 @@ std::optional<InstanceAddress> instanceAddress(std::string& reason) {
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
-        reason = "Der Ordner \"" + displayText(folder) + "\" lässt sich nicht anlegen.";
+        reason = texts::folderCannotBeMade(displayText(folder));
         return std::nullopt;
     }
     return instanceAddressIn(folder, reason);
@@ -174,32 +171,32 @@ HandOver handOverToWindow(const QString& socketName, const std::vector<Path>& pa
         if (socket.error() == QLocalSocket::ServerNotFoundError ||
             socket.error() == QLocalSocket::ConnectionRefusedError)
             return HandOver::NoWindow;
-        reason = "Keine Verbindung zum offenen Fenster: " + toUtf8(socket.errorString());
+        reason = texts::kNoConnection + toUtf8(socket.errorString());
         return HandOver::Failed;
     }
     const auto bytes = message::encode(paths);
     if (!bytes) {
-        reason = "Zu viele oder zu lange Pfade für das offene Fenster.";
+        reason = texts::kTooManyPaths;
         return HandOver::Failed;
     }
     socket.write(bytes->data(), static_cast<qint64>(bytes->size()));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(kAnswerMs)) {
-            reason = "Das offene Fenster nimmt die Pfade nicht an: " + toUtf8(socket.errorString());
+            reason = texts::kPathsRefused + toUtf8(socket.errorString());
             return HandOver::Failed;
         }
     }
     if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kAnswerMs)) {
-        reason = "Das offene Fenster antwortet nicht.";
+        reason = texts::kNoAnswer;
         return HandOver::Failed;
     }
     char answer = 0;
     if (socket.read(&answer, 1) != 1 || (answer != kTaken && answer != kRefused)) {
-        reason = "Das offene Fenster antwortet nicht verständlich.";
+        reason = texts::kUnclearAnswer;
         return HandOver::Failed;
     }
     if (answer == kRefused) {
-        reason = "Das offene Fenster nimmt gerade keine weiteren Pfade an.";
+        reason = texts::kNoMorePaths;
         return HandOver::Refused;
     }
     return HandOver::Delivered;
@@ -218,13 +215,13 @@ bool InstanceServer::listen(const QString& socketName, std::string& reason) {
     // Whoever left this name behind no longer answers on it: the caller holds the lock.
     QLocalServer::removeServer(socketName);
     if (!m_server->listen(socketName)) {
-        reason = "Das Fenster kann keine Pfade späterer Aufrufe annehmen: " + toUtf8(m_server->errorString());
+        reason = texts::kCannotListen + toUtf8(m_server->errorString());
         return false;
     }
 #ifndef _WIN32
     const QByteArray path = socketName.toLocal8Bit();
     if (::chmod(path.constData(), 0600) != 0) {
-        reason = "Die Verbindung des Fensters lässt sich nicht schützen.";
+        reason = texts::kCannotProtect;
         m_server->close();
         return false;
     }

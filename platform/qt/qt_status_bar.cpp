@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "platform/platform_texts.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
 
@@ -39,7 +40,7 @@ QtStatusBar::QtStatusBar(qreal dpi, QWidget* parent) : QWidget(parent) {
     m_labels[1]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_labels[0]);
     layout->addWidget(m_labels[1], 1);
-    setPanelText(kStatistics, "0 Dateien");
+    setPanelText(kStatistics, texts::kNoEntries);
 }
 
 void QtStatusBar::setPanelText(Panel panel, const std::string& text) {

@@ -19,46 +19,12 @@ namespace {
 // model: each run removed on its own would move the whole store once.
 constexpr std::size_t kMaxRemovalRuns = 8;
 
-constexpr int kLastColumn = ListRows::kColumnCount - 1;
-
-QString headerText(int column) {
-    switch (column) {
-        case ListRows::kType:
-            return QStringLiteral("Typ");
-        case ListRows::kName:
-            return QStringLiteral("Name");
-        case ListRows::kReadOnly:
-            return QStringLiteral("R");
-        case ListRows::kArchive:
-            return QStringLiteral("A");
-        case ListRows::kSystem:
-            return QStringLiteral("S");
-        case ListRows::kHidden:
-            return QStringLiteral("H");
-        case ListRows::kDateTime:
-            return QStringLiteral("Datum/Zeit");
-        default:
-            return {};
-    }
-}
+constexpr int kLastColumn = kColumnCount - 1;
 
 int alignment(int column) {
-    const bool centred = column >= ListRows::kReadOnly && column <= ListRows::kHidden;
+    const bool centred = kColumns.at(static_cast<std::size_t>(column)).alignment == Alignment::Centre;
     return static_cast<int>((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
 }
-
-struct AttributeColumn {
-    AttributeWord bit;
-    QChar letter;
-};
-
-// The attribute columns R, A, S, H in header order.
-constexpr std::array<AttributeColumn, 4> kAttributeColumns = {{
-    {attr::kReadOnly, QLatin1Char('R')},
-    {attr::kArchive, QLatin1Char('A')},
-    {attr::kSystem, QLatin1Char('S')},
-    {attr::kHidden, QLatin1Char('H')},
-}};
 
 std::string qtCaseFold(std::string_view utf8) {
     return toUtf8(fromUtf8(utf8).toCaseFolded());
@@ -102,7 +68,6 @@ WorkListModel::~WorkListModel() {
 void WorkListModel::attachView(QAbstractItemView* view) {
     Q_ASSERT(view != nullptr && view->model() == this);
     disconnect(m_selectionConnection);
-    m_view = view;
     m_selectionModel = view->selectionModel();
     if (m_selectionModel != nullptr) {
         m_selectionConnection = connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this,
@@ -143,8 +108,8 @@ void WorkListModel::flush() {
     // Changed rows first: their positions are view positions from before the
     // pending insertions.
     if (m_changedFirst <= m_changedLast) {
-        const QModelIndex topLeft = index(m_changedFirst, kReadOnly);
-        const QModelIndex bottomRight = index(m_changedLast, kDateTime);
+        const QModelIndex topLeft = index(m_changedFirst, static_cast<int>(Column::ReadOnly));
+        const QModelIndex bottomRight = index(m_changedLast, static_cast<int>(Column::DateTime));
         m_changedFirst = 1;
         m_changedLast = 0;
         Q_EMIT dataChanged(topLeft, bottomRight, {Qt::DisplayRole});
@@ -202,7 +167,7 @@ QVariant WorkListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return text(row, index.column());
         case Qt::DecorationRole:
-            if (index.column() == kType) {
+            if (index.column() == static_cast<int>(Column::Type)) {
                 return m_store.isFolder(row) ? m_folderIcon : m_fileIcon;
             }
             return {};
@@ -214,13 +179,13 @@ QVariant WorkListModel::data(const QModelIndex& index, int role) const {
 }
 
 QString WorkListModel::text(std::size_t row, int column) const {
-    switch (column) {
-        case kType:
-            return m_store.isFolder(row) ? QStringLiteral("Ordner") : QStringLiteral("Datei");
-        case kName:
+    switch (static_cast<Column>(column)) {
+        case Column::Type:
+            return fromUtf8(typeWord(m_store.kind(row)));
+        case Column::Name:
             return fromUtf8(
                 displayText(NameView(m_store.folders().entryPath(m_store.folder(row), m_store.name(row)))));
-        case kDateTime:
+        case Column::DateTime:
             switch (m_store.facts(row)) {
                 case RowStore::Facts::Read:
                     return fromUtf8(m_regional.dateTimeText(m_store.lastWrite(row)));
@@ -230,16 +195,18 @@ QString WorkListModel::text(std::size_t row, int column) const {
                     return {};
             }
             return {};
-        default: {
-            const AttributeColumn& attribute =
-                kAttributeColumns.at(static_cast<std::size_t>(column - kReadOnly));
+        case Column::ReadOnly:
+        case Column::Archive:
+        case Column::System:
+        case Column::Hidden: {
+            const ColumnInfo& info = columnInfo(static_cast<Column>(column));
             if (m_store.facts(row) == RowStore::Facts::Read &&
-                (m_store.attributes(row) & attribute.bit) != 0) {
-                return QString(attribute.letter);
-            }
+                (m_store.attributes(row) & info.attribute) != 0)
+                return fromUtf8(info.header);
             return {};
         }
     }
+    return {};
 }
 
 QVariant WorkListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -247,7 +214,7 @@ QVariant WorkListModel::headerData(int section, Qt::Orientation orientation, int
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return headerText(section);
+        return fromUtf8(kColumns.at(static_cast<std::size_t>(section)).header);
     }
     if (role == Qt::TextAlignmentRole) {
         return alignment(section);
@@ -362,12 +329,6 @@ void WorkListModel::setSortKey(Column key) {
 void WorkListModel::setSortOrder(SortOrder order) {
     flush();
     m_store.setSortOrder(order);
-}
-
-void WorkListModel::setFocus() {
-    if (m_view != nullptr) {
-        m_view->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 // ---- Sorting --------------------------------------------------------------

@@ -32,9 +32,9 @@ public:
                   QObject* parent = nullptr);
     ~WorkListModel() override;
 
-    // Keeps `view`'s selection in line with the flags (both ways) and makes it
-    // the target of setFocus(). The view must already show this model; call
-    // again after the view got a new selection model.
+    // Keeps `view`'s selection in line with the flags (both ways). The view
+    // must already show this model; call again after the view got a new
+    // selection model.
     void attachView(QAbstractItemView* view);
 
     // Announces pending insertions and column changes to the views now
@@ -76,7 +76,6 @@ public:
     void setSortKey(Column key) override;
     SortOrder sortOrder() const override { return m_store.sortOrder(); }
     void setSortOrder(SortOrder order) override;
-    void setFocus() override;
 
 private:
     void rowsAboutToBeSorted() override;
@@ -107,7 +106,6 @@ private:
     bool m_flushPosted = false;
     QElapsedTimer m_sinceFlush;  // spaces the announcements out on long lists
 
-    QPointer<QAbstractItemView> m_view;
     QPointer<QItemSelectionModel> m_selectionModel;
     QMetaObject::Connection m_selectionConnection;
     int m_syncing = 0;

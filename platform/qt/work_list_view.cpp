@@ -18,16 +18,14 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "platform/list_rows.h"
+#include "platform/columns.h"
+#include "platform/file_system.h"
 #include "platform/qt/twips.h"
 #include "platform/qt/work_list_model.h"
 #include "platform/uri_list.h"
 
 namespace tolvane::platform {
 namespace {
-
-// Typ, Name, R, A, S, H, Datum/Zeit.
-constexpr std::array<int, ListRows::kColumnCount> kColumnTwips = {800, 5000, 300, 300, 300, 300, 1900};
 
 // Qt's header asks the selection model, on every paint, whether each whole
 // column is selected: a walk over every row. Our header never highlights
@@ -103,24 +101,27 @@ void WorkListView::setModel(QAbstractItemModel* model) {
 
 void WorkListView::applyColumnWidths() {
     const int dpi = logicalDpiX();
+    const auto narrowest =
+        std::min_element(kColumns.begin(), kColumns.end(),
+                         [](const auto& a, const auto& b) { return a.widthTwips < b.widthTwips; });
     // The style's minimum section width is wider than the letter columns.
     header()->setMinimumSectionSize(
-        std::min(header()->minimumSectionSize(),
-                 twipsToPixels(*std::min_element(kColumnTwips.begin(), kColumnTwips.end()), dpi)));
-    for (int column = 0; column < header()->count() && column < ListRows::kColumnCount; ++column) {
+        std::min(header()->minimumSectionSize(), twipsToPixels(narrowest->widthTwips, dpi)));
+    for (int column = 0; column < header()->count() && column < kColumnCount; ++column) {
         header()->resizeSection(column,
-                                twipsToPixels(kColumnTwips.at(static_cast<std::size_t>(column)), dpi));
+                                twipsToPixels(kColumns.at(static_cast<std::size_t>(column)).widthTwips, dpi));
     }
     // The type word must stay readable beside its icon, whatever the font.
-    if (header()->count() > ListRows::kType) {
+    const int type = static_cast<int>(Column::Type);
+    if (header()->count() > type) {
         const int margins = 3 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
         const int icon = iconSize().isValid() ? iconSize().width()
                                               : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-        const int needed = icon + margins +
-                           std::max(fontMetrics().horizontalAdvance(QStringLiteral("Ordner")),
-                                    fontMetrics().horizontalAdvance(QStringLiteral("Datei")));
-        if (header()->sectionSize(ListRows::kType) < needed)
-            header()->resizeSection(ListRows::kType, needed);
+        int word = 0;
+        for (const EntryKind kind : {EntryKind::kFile, EntryKind::kFolder})
+            word = std::max(word, fontMetrics().horizontalAdvance(QString::fromUtf8(typeWord(kind))));
+        if (header()->sectionSize(type) < icon + margins + word)
+            header()->resizeSection(type, icon + margins + word);
     }
 }
 

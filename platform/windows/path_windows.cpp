@@ -146,6 +146,23 @@ std::optional<std::pair<PathString, PathString>> splitLastName(const Path& path)
     return std::pair{PathString(folder), PathString(name)};
 }
 
+std::optional<Path> pathFromFileUri(std::string_view path, std::optional<std::string_view> otherHost) {
+    // file:///C:/x names C:\x; file://server/share/x names \\server\share\x.
+    std::string utf8;
+    if (otherHost) {
+        utf8 = "//";
+        utf8.append(*otherHost);
+        utf8.append(path);
+    } else {
+        utf8 = path.size() >= 3 && path[2] == ':' ? path.substr(1) : path;
+    }
+    // Names are UTF-16: bytes that are no UTF-8 name no file.
+    const auto wide = windows::wideFromUtf8(utf8);
+    if (!wide)
+        return std::nullopt;
+    return Path(*wide).make_preferred();
+}
+
 PathString joinName(NameView folder, NameView name) {
     PathString out;
     out.reserve(folder.size() + 1 + name.size());

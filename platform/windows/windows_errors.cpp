@@ -18,37 +18,37 @@ const char* ownReason(std::uint32_t code) {
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME:
-            return "Datei oder Ordner nicht gefunden";
+            return texts::kReasonNotFound;
         case ERROR_ACCESS_DENIED:
         case ERROR_PRIVILEGE_NOT_HELD:
-            return "Zugriff verweigert";
+            return texts::kReasonAccessDenied;
         case ERROR_WRITE_PROTECT:
-            return "Das Medium ist schreibgeschützt";
+            return texts::kReasonWriteProtected;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "Die Datei oder der Ordner wird gerade benutzt";
+            return texts::kReasonInUse;
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
             return "Der Name ist ungültig";
         case ERROR_FILENAME_EXCED_RANGE:
-            return "Der Name oder Pfad ist zu lang";
+            return texts::kReasonNameTooLong;
         case ERROR_DIRECTORY:
             return "Das ist kein Ordner";
         case ERROR_NOT_READY:
             return "Das Laufwerk ist nicht bereit";
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return "Auf dem Medium ist kein Platz mehr frei";
+            return texts::kReasonNoSpace;
         case ERROR_CRC:
         case ERROR_IO_DEVICE:
         case ERROR_SECTOR_NOT_FOUND:
         case ERROR_READ_FAULT:
         case ERROR_WRITE_FAULT:
-            return "Ein-/Ausgabefehler beim Zugriff auf das Medium";
+            return texts::kReasonInputOutput;
         case ERROR_NOT_SUPPORTED:
             return "Der Vorgang wird hier nicht unterstützt";
         case ERROR_INVALID_PARAMETER:
-            return "Der Vorgang ist hier nicht möglich";
+            return texts::kReasonNotPossible;
         case kErrorReparsePointEncountered:
             return kReasonLinkOnTheWay;
         case ERROR_FILE_INVALID:
@@ -90,7 +90,7 @@ Failure failureFromWin32(std::uint32_t code) {
         return Failure{static_cast<int>(code), reason};
     std::string text = germanSystemText(code);
     return Failure{static_cast<int>(code),
-                   text.empty() ? std::string("Unbekannter Fehler") : std::move(text)};
+                   text.empty() ? std::string(texts::kReasonUnknown) : std::move(text)};
 }
 
 Failure lastWin32Failure() {

@@ -222,8 +222,13 @@ public:
             ticksPart += kTicksPerSecond;
             --secondsPart;
         }
-        return {m_facts.attributes & attr::kChangeable,      0,        static_cast<std::int64_t>(secondsPart),
-                static_cast<std::uint32_t>(ticksPart * 100), m_volume, m_fileIndex};
+        EntryState state;
+        state.flags = m_facts.attributes & attr::kChangeable;
+        state.seconds = static_cast<std::int64_t>(secondsPart);
+        state.nanoseconds = static_cast<std::uint32_t>(ticksPart * 100);
+        state.device = m_volume;
+        state.fileId = m_fileIndex;
+        return state;
     }
 
     Status restore(const EntryState& earlier) override {

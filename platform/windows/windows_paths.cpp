@@ -41,6 +41,20 @@ std::wstring win32Name(const Path& path) {
     return L"\\\\?\\" + full;
 }
 
+std::optional<std::wstring> wideFromUtf8(std::string_view utf8) {
+    if (utf8.empty())
+        return std::wstring();
+    const int length = static_cast<int>(utf8.size());
+    const int needed = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (needed <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), needed) !=
+        needed)
+        return std::nullopt;
+    return wide;
+}
+
 std::string utf8FromWide(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());

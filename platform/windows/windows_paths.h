@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/path.h"
 
@@ -13,5 +15,8 @@ std::wstring win32Name(const Path& path);
 
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8FromWide(std::wstring_view wide);
+
+// UTF-8 to UTF-16; nullopt for bytes that are not valid UTF-8.
+std::optional<std::wstring> wideFromUtf8(std::string_view utf8);
 
 }  // namespace tolvane::platform::windows

@@ -60,10 +60,10 @@ const ApplyPlan kPlan{{BoxState::Checked, BoxState::Unchecked, BoxState::Uncheck
 
 class ApplyRunSafetyTest : public testing::Test {
 protected:
-    void SetUp() override {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the attack is on a run as root, and root-owned files are its target";
-    }
+    // The attacks are on a run as root, and root-owned files are their target.
+    static bool runsAsRoot() { return ::geteuid() == 0; }
+    static constexpr const char* kNeedsRoot =
+        "the attack is on a run as root, and root-owned files are its target";
 
     // Drops `paths` and waits for the intake to end.
     void drop(const std::vector<Path>& paths) { m_list.takeDrop(paths); }
@@ -89,6 +89,8 @@ protected:
 // A user who may write in a dropped folder swaps a listed file with a link to
 // a root-owned file outside it, again and again, while the run goes.
 TEST_F(ApplyRunSafetyTest, AFileSwappedForALinkDuringTheRunLeavesTheLinksTargetAlone) {
+    if (!runsAsRoot())
+        GTEST_SKIP() << kNeedsRoot;
     constexpr int kFiles = 3000;
     const Path tree = m_dir.makeFolder("tree");
     const Path outside = m_dir.makeFolder("outside");
@@ -145,6 +147,8 @@ TEST_F(ApplyRunSafetyTest, AFileSwappedForALinkDuringTheRunLeavesTheLinksTargetA
 // Between the intake and the run, a listed folder becomes a link to a folder
 // outside the dropped tree.
 TEST_F(ApplyRunSafetyTest, AFolderReplacedByALinkAfterTheIntakeRedirectsNothing) {
+    if (!runsAsRoot())
+        GTEST_SKIP() << kNeedsRoot;
     const Path tree = m_dir.makeFolder("tree");
     makeFile(m_dir.makeFolder("tree/sub") / "report.txt", 0644);
     makeFile(tree / "other.txt", 0644);

@@ -12,19 +12,21 @@
 namespace tolvane::changes {
 namespace {
 
+using enum DateTimeIndex;
+
 // The six fields as plain texts, with the focus moves and selections recorded.
 class TextFields : public platform::DateTimeFields {
 public:
-    std::string text(int index) const override { return texts.at(static_cast<std::size_t>(index)); }
-    void setText(int index, const std::string& text) override {
-        texts.at(static_cast<std::size_t>(index)) = text;
+    std::string text(DateTimeIndex field) const override { return texts.at(platform::indexOf(field)); }
+    void setText(DateTimeIndex field, const std::string& text) override {
+        texts.at(platform::indexOf(field)) = text;
     }
-    void selectAll(int index) override { selections.push_back(index); }
-    void setFocus(int index) override { focus.push_back(index); }
+    void selectAll(DateTimeIndex field) override { selections.push_back(field); }
+    void setFocus(DateTimeIndex field) override { focus.push_back(field); }
 
     std::array<std::string, 6> texts;
-    std::vector<int> selections;
-    std::vector<int> focus;
+    std::vector<DateTimeIndex> selections;
+    std::vector<DateTimeIndex> focus;
 };
 
 // ---- The number reader ------------------------------------------------------------
@@ -95,14 +97,14 @@ protected:
     DateTimeFieldsTest() { m_logic.InitDateTime(); }
 
     // Types `text` into field `index` and leaves it.
-    void enter(int index, const std::string& text) {
-        m_fields.texts.at(static_cast<std::size_t>(index)) = text;
-        m_logic.LostFocus(index, m_ui);
+    void enter(DateTimeIndex field, const std::string& text) {
+        m_fields.texts.at(platform::indexOf(field)) = text;
+        m_logic.LostFocus(field, m_ui);
     }
-    std::int16_t stored(int index) const {
-        return m_logic.NewDateTime().values.at(static_cast<std::size_t>(index));
+    std::int16_t stored(DateTimeIndex field) const { return m_logic.NewDateTime()[field]; }
+    const std::string& shown(DateTimeIndex field) const {
+        return m_fields.texts.at(platform::indexOf(field));
     }
-    const std::string& shown(int index) const { return m_fields.texts.at(static_cast<std::size_t>(index)); }
 
     TextFields m_fields;
     test::FixedClock m_clock{{2023, 6, 15, 10, 20, 30}};
@@ -120,13 +122,13 @@ TEST_F(DateTimeFieldsTest, InitDateTimeFillsFieldsAndRecordFromOneReadingWithout
 }
 
 TEST_F(DateTimeFieldsTest, GotFocusSelectsTheWholeField) {
-    m_logic.GotFocus(kYear);
-    EXPECT_EQ(m_fields.selections, std::vector<int>{kYear});
+    m_logic.GotFocus(Year);
+    EXPECT_EQ(m_fields.selections, std::vector<DateTimeIndex>{Year});
 }
 
 struct Entry {
     const char* name;
-    int index;
+    DateTimeIndex index;
     const char* typed;
     const char* shown;
     bool corrected;  // beep and focus back
@@ -140,41 +142,42 @@ TEST_P(FieldCorrection, BringsTheValueIntoBoundsAndStoresIt) {
     EXPECT_EQ(shown(e.index), e.shown);
     EXPECT_EQ(std::to_string(stored(e.index)), e.shown);
     EXPECT_EQ(m_ui.beeps, e.corrected ? 1 : 0);
-    EXPECT_EQ(m_fields.focus, e.corrected ? std::vector<int>{e.index} : std::vector<int>{});
+    EXPECT_EQ(m_fields.focus,
+              e.corrected ? std::vector<DateTimeIndex>{e.index} : std::vector<DateTimeIndex>{});
     // The stored day fits June 2023 in every case, so it is never touched.
-    EXPECT_EQ(stored(kDay), e.index == kDay ? std::stoi(e.shown) : 15);
+    EXPECT_EQ(stored(Day), e.index == Day ? std::stoi(e.shown) : 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldCorrection,
     testing::Values(
-        Entry{"empty_hour", kHour, "", "0", false}, Entry{"empty_minute", kMinute, "", "0", false},
-        Entry{"empty_second", kSecond, "", "0", false}, Entry{"empty_day", kDay, "", "1", true},
-        Entry{"empty_month", kMonth, "", "1", true}, Entry{"empty_year", kYear, "", "1984", true},
-        Entry{"letters_hour", kHour, "ab", "0", false}, Entry{"hour_23", kHour, "23", "23", false},
-        Entry{"hour_24", kHour, "24", "23", true}, Entry{"minute_minus_3", kMinute, "-3", "0", true},
-        Entry{"minute_59", kMinute, "59", "59", false}, Entry{"second_60", kSecond, "60", "59", true},
-        Entry{"second_half_rounds_even", kSecond, "1.5", "2", false},
-        Entry{"hour_trailing_letter", kHour, "12x", "12", false},
-        Entry{"hour_leading_zero", kHour, "07", "7", false},
-        Entry{"month_leading_zero", kMonth, "05", "5", false}, Entry{"month_13", kMonth, "13", "12", true},
-        Entry{"month_0", kMonth, "0", "1", true}, Entry{"year_two_digits", kYear, "85", "1984", true},
-        Entry{"year_1984", kYear, "1984", "1984", false}, Entry{"year_2100", kYear, "2100", "2100", false},
-        Entry{"year_far_out", kYear, "99999999999", "2100", true},
-        Entry{"day_30_of_june", kDay, "30", "30", false}, Entry{"day_31_of_june", kDay, "31", "30", true},
-        Entry{"day_0", kDay, "0", "1", true}),
+        Entry{"empty_hour", Hour, "", "0", false}, Entry{"empty_minute", Minute, "", "0", false},
+        Entry{"empty_second", Second, "", "0", false}, Entry{"empty_day", Day, "", "1", true},
+        Entry{"empty_month", Month, "", "1", true}, Entry{"empty_year", Year, "", "1984", true},
+        Entry{"letters_hour", Hour, "ab", "0", false}, Entry{"hour_23", Hour, "23", "23", false},
+        Entry{"hour_24", Hour, "24", "23", true}, Entry{"minute_minus_3", Minute, "-3", "0", true},
+        Entry{"minute_59", Minute, "59", "59", false}, Entry{"second_60", Second, "60", "59", true},
+        Entry{"second_half_rounds_even", Second, "1.5", "2", false},
+        Entry{"hour_trailing_letter", Hour, "12x", "12", false},
+        Entry{"hour_leading_zero", Hour, "07", "7", false},
+        Entry{"month_leading_zero", Month, "05", "5", false}, Entry{"month_13", Month, "13", "12", true},
+        Entry{"month_0", Month, "0", "1", true}, Entry{"year_two_digits", Year, "85", "1984", true},
+        Entry{"year_1984", Year, "1984", "1984", false}, Entry{"year_2100", Year, "2100", "2100", false},
+        Entry{"year_far_out", Year, "99999999999", "2100", true},
+        Entry{"day_30_of_june", Day, "30", "30", false}, Entry{"day_31_of_june", Day, "31", "30", true},
+        Entry{"day_0", Day, "0", "1", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The day is checked against the stored month and year after either is left.
 struct DayCheck {
     const char* name;
     platform::LocalDateTime start;  // only day, month and year count
-    int index;                      // month or year
+    DateTimeIndex index;            // month or year
     const char* typed;
     const char* shown;
     const char* dayShown;
     int beeps;
-    std::vector<int> focus;
+    std::vector<DateTimeIndex> focus;
 };
 
 class DayCheckTest : public DateTimeFieldsTest, public testing::WithParamInterface<DayCheck> {};
@@ -186,47 +189,46 @@ TEST_P(DayCheckTest, LowersATooLargeDayWithBeepAndFocus) {
 
     enter(c.index, c.typed);
     EXPECT_EQ(shown(c.index), c.shown);
-    EXPECT_EQ(shown(kDay), c.dayShown);
-    EXPECT_EQ(std::to_string(stored(kDay)), c.dayShown);
+    EXPECT_EQ(shown(Day), c.dayShown);
+    EXPECT_EQ(std::to_string(stored(Day)), c.dayShown);
     EXPECT_EQ(m_ui.beeps, c.beeps);
     EXPECT_EQ(m_fields.focus, c.focus);
     // Whatever happened, the record is a date the calendar has.
-    EXPECT_LE(stored(kDay), DaysInMonth(stored(kMonth), stored(kYear)));
+    EXPECT_LE(stored(Day), DaysInMonth(stored(Month), stored(Year)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, DayCheckTest,
     testing::Values(
-        DayCheck{"day_31_month_4", {2023, 1, 31}, kMonth, "4", "4", "30", 1, {kDay}},
-        DayCheck{"day_31_month_2", {2023, 1, 31}, kMonth, "2", "2", "28", 1, {kDay}},
-        DayCheck{"day_30_month_9", {2023, 1, 30}, kMonth, "09", "9", "30", 0, {}},
-        DayCheck{"feb_29_2000", {2024, 2, 29}, kYear, "2000", "2000", "29", 0, {}},
-        DayCheck{"feb_29_2099", {2024, 2, 29}, kYear, "2099", "2099", "28", 1, {kDay}},
+        DayCheck{"day_31_month_4", {2023, 1, 31}, Month, "4", "4", "30", 1, {Day}},
+        DayCheck{"day_31_month_2", {2023, 1, 31}, Month, "2", "2", "28", 1, {Day}},
+        DayCheck{"day_30_month_9", {2023, 1, 30}, Month, "09", "9", "30", 0, {}},
+        DayCheck{"feb_29_2000", {2024, 2, 29}, Year, "2000", "2000", "29", 0, {}},
+        DayCheck{"feb_29_2099", {2024, 2, 29}, Year, "2099", "2099", "28", 1, {Day}},
         // 2100 is no leap year: no 29 February may reach the file system.
-        DayCheck{"feb_29_2100", {2024, 2, 29}, kYear, "2100", "2100", "28", 1, {kDay}},
+        DayCheck{"feb_29_2100", {2024, 2, 29}, Year, "2100", "2100", "28", 1, {Day}},
         // The year is corrected to 2100 first, then the day follows it.
-        DayCheck{
-            "feb_29_year_corrected_to_2100", {2024, 2, 29}, kYear, "3000", "2100", "28", 2, {kYear, kDay}},
-        DayCheck{"feb_29_year_corrected_to_1984", {2024, 2, 29}, kYear, "85", "1984", "29", 1, {kYear}},
+        DayCheck{"feb_29_year_corrected_to_2100", {2024, 2, 29}, Year, "3000", "2100", "28", 2, {Year, Day}},
+        DayCheck{"feb_29_year_corrected_to_1984", {2024, 2, 29}, Year, "85", "1984", "29", 1, {Year}},
         // A corrected month is December: 31 days, the day stays.
-        DayCheck{"day_31_month_13", {2023, 1, 31}, kMonth, "13", "12", "31", 1, {kMonth}}),
+        DayCheck{"day_31_month_13", {2023, 1, 31}, Month, "13", "12", "31", 1, {Month}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DateTimeFieldsTest, TheDayIsCheckedAgainstTheStoredMonthNotTheMonthText) {
-    enter(kMonth, "1");
+    enter(Month, "1");
     // February typed but not yet left: the record still says January.
-    m_fields.texts[kMonth] = "2";
-    enter(kDay, "31");
-    EXPECT_EQ(shown(kDay), "31");
+    m_fields.texts[platform::indexOf(Month)] = "2";
+    enter(Day, "31");
+    EXPECT_EQ(shown(Day), "31");
     EXPECT_EQ(m_ui.beeps, 0);
-    enter(kMonth, "2");
-    EXPECT_EQ(shown(kDay), "28");
+    enter(Month, "2");
+    EXPECT_EQ(shown(Day), "28");
     EXPECT_EQ(m_ui.beeps, 1);
 }
 
 TEST_F(DateTimeFieldsTest, TypingAloneChangesNothingInTheRecord) {
-    m_fields.texts[kHour] = "5";
-    m_fields.texts[kYear] = "1999";
+    m_fields.texts[platform::indexOf(Hour)] = "5";
+    m_fields.texts[platform::indexOf(Year)] = "1999";
     EXPECT_EQ(m_logic.NewDateTime(), (DateTimeValue{{10, 20, 30, 15, 6, 2023}}));
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 
 using tolvane::main_window::Form1;
+using tolvane::platform::DateTimeIndex;
 using tolvane::platform::LocalDateTime;
 using tolvane::test::control;
 
@@ -29,6 +30,11 @@ using Six = std::array<int, 6>;
 // As a date and a time, so that a failure reads like the window.
 QString show(const Six& v) {
     return QStringLiteral("%1.%2.%3 %4:%5:%6").arg(v[3]).arg(v[4]).arg(v[5]).arg(v[0]).arg(v[1]).arg(v[2]);
+}
+
+// A field's number in its object name.
+int number(DateTimeIndex field) {
+    return static_cast<int>(field);
 }
 
 QString fieldName(int index) {
@@ -76,7 +82,7 @@ private:
         m_window->ChkSituation();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QVERIFY(field(tolvane::changes::kDay)->isEnabled());
+        QVERIFY(field(number(DateTimeIndex::Day))->isEnabled());
     }
 
     QLineEdit* field(int index) const { return control<QLineEdit>(*m_window, fieldName(index)); }
@@ -168,7 +174,7 @@ private Q_SLOTS:
                 QTest::keyClick(edited, Qt::Key_Tab, Qt::ShiftModifier);
                 break;
             case Leave::ClickYear:
-                QTest::mouseClick(field(tolvane::changes::kYear), Qt::LeftButton);
+                QTest::mouseClick(field(number(DateTimeIndex::Year)), Qt::LeftButton);
                 break;
         }
 
@@ -183,8 +189,8 @@ private Q_SLOTS:
     // the field keeps its half-typed text and its caret.
     void anotherWindowInBetweenNeitherChecksNorSelects() {
         open({1970, 5, 7, 14, 5, 9});
-        QLineEdit* year = field(tolvane::changes::kYear);
-        enterByTab(tolvane::changes::kYear);
+        QLineEdit* year = field(number(DateTimeIndex::Year));
+        enterByTab(number(DateTimeIndex::Year));
         QTest::keyClicks(year, QStringLiteral("19"));
 
         QWidget other;
@@ -218,15 +224,15 @@ private Q_SLOTS:
     void enteringSelectsTheWholeText() {
         QFETCH(QString, how);
         open({2002, 5, 7, 14, 5, 9});
-        QLineEdit* year = field(tolvane::changes::kYear);
+        QLineEdit* year = field(number(DateTimeIndex::Year));
         if (how == QStringLiteral("Tab")) {
-            enterByTab(tolvane::changes::kMonth);
-            QTest::keyClick(field(tolvane::changes::kMonth), Qt::Key_Tab);
+            enterByTab(number(DateTimeIndex::Month));
+            QTest::keyClick(field(number(DateTimeIndex::Month)), Qt::Key_Tab);
         } else if (how == QStringLiteral("Backtab")) {
-            enterByTab(tolvane::changes::kHour);
-            QTest::keyClick(field(tolvane::changes::kHour), Qt::Key_Tab, Qt::ShiftModifier);
+            enterByTab(number(DateTimeIndex::Hour));
+            QTest::keyClick(field(number(DateTimeIndex::Hour)), Qt::Key_Tab, Qt::ShiftModifier);
         } else {
-            enterByTab(tolvane::changes::kDay);
+            enterByTab(number(DateTimeIndex::Day));
             QTest::mouseClick(year, Qt::LeftButton);
         }
         QCOMPARE(focusedField(), 5);
@@ -239,8 +245,8 @@ private Q_SLOTS:
     // one being edited, and is checked only when the user really leaves it.
     void theContextMenuIsNoLeaving() {
         open({2002, 5, 7, 14, 5, 9});
-        QLineEdit* day = field(tolvane::changes::kDay);
-        enterByTab(tolvane::changes::kDay);
+        QLineEdit* day = field(number(DateTimeIndex::Day));
+        enterByTab(number(DateTimeIndex::Day));
         QTest::keyClick(day, Qt::Key_Backspace);
         QCOMPARE(day->text(), QString());
 
@@ -277,8 +283,8 @@ private Q_SLOTS:
         const int flashTime = hints->cursorFlashTime();
         hints->setCursorFlashTime(100);
         open({2002, 5, 7, 14, 5, 9});
-        QLineEdit* month = field(tolvane::changes::kMonth);
-        enterByTab(tolvane::changes::kMonth);
+        QLineEdit* month = field(number(DateTimeIndex::Month));
+        enterByTab(number(DateTimeIndex::Month));
         QTest::keyClicks(month, QStringLiteral("13"));
         QTest::keyClick(month, Qt::Key_Tab);
         QCOMPARE(month->text(), QStringLiteral("12"));

@@ -137,7 +137,7 @@ private Q_SLOTS:
                 window.close();
                 return;
             }
-            window.Btn_Click(0);
+            window.Btn_Click(tolvane::main_window::Btn::ClearList);
             auto* list = window.findChild<tolvane::platform::WorkListView*>(QStringLiteral("Liste"));
             Q_EMIT list->columnClicked(2);
         });
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panelText(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         QVERIFY(ran);
         QCOMPARE(window.rows().count(), std::size_t{420});
-        QCOMPARE(window.rows().sortKey(), tolvane::platform::ListRows::kType);
+        QCOMPARE(window.rows().sortKey(), tolvane::platform::Column::Type);
     }
 
     void dropWithoutFileNamesShowsTheHintOnly() {

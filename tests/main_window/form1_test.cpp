@@ -285,7 +285,7 @@ private Q_SLOTS:
         control<QWidget>(*window, QStringLiteral("Btn_9"))->setFocus();
         QApplication::processEvents();
 
-        window->Btn_Click(index);
+        window->Btn_Click(static_cast<tolvane::main_window::Btn>(index));
 
         QCOMPARE(selection(*window), after);
         QCOMPARE(panelText(*window, StatusBar::kHints), hint);
@@ -321,13 +321,13 @@ private Q_SLOTS:
         QCOMPARE(colour(), base);
 
         // No selection: the switch is disabled but keeps its tick; the fields take the frame's colour.
-        window->Btn_Click(2);
+        window->Btn_Click(tolvane::main_window::Btn::SelectNone);
         QVERIFY(!touch->isEnabled());
         QVERIFY(touch->isChecked());
         QVERIFY(!day->isEnabled());
         QCOMPARE(colour(), frame);
 
-        window->Btn_Click(1);
+        window->Btn_Click(tolvane::main_window::Btn::SelectAll);
         QVERIFY(touch->isEnabled());
         QVERIFY(touch->isChecked());
         QVERIFY(day->isEnabled());

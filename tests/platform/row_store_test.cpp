@@ -105,7 +105,7 @@ TEST(RowStoreAdd, IndexKeepsUpWithGrowthRemovalSortAndClear) {
         ASSERT_EQ(store.containsPath("/d/f" + std::to_string(i)), i % 2 == 0) << i;
     }
 
-    store.setSortKey(ListRows::kName);
+    store.setSortKey(Column::Name);
     store.setSorted(true);
     for (int i = 0; i < kRows; i += 2) {
         ASSERT_TRUE(store.containsPath("/d/f" + std::to_string(i))) << i;
@@ -211,7 +211,7 @@ const std::vector<RowSpec>& sortFixture() {
 
 struct SortCase {
     const char* label;
-    ListRows::Column key;
+    Column key;
     ListRows::SortOrder order;
     std::vector<std::string> expected;
 };
@@ -243,49 +243,39 @@ constexpr auto kDesc = ListRows::SortOrder::Descending;
 INSTANTIATE_TEST_SUITE_P(
     Columns, RowStoreSort,
     testing::Values(
-        SortCase{
-            "TypeAsc", ListRows::kType, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "alpha", "Epsilon"}},
-        SortCase{
-            "TypeDesc", ListRows::kType, kDesc, {"alpha", "Epsilon", "Beta.txt", "Gamma.txt", "delta.txt"}},
-        SortCase{
-            "NameAsc", ListRows::kName, kAsc, {"alpha", "Beta.txt", "delta.txt", "Epsilon", "Gamma.txt"}},
-        SortCase{
-            "NameDesc", ListRows::kName, kDesc, {"Gamma.txt", "Epsilon", "delta.txt", "Beta.txt", "alpha"}},
+        SortCase{"TypeAsc", Column::Type, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "alpha", "Epsilon"}},
+        SortCase{"TypeDesc", Column::Type, kDesc, {"alpha", "Epsilon", "Beta.txt", "Gamma.txt", "delta.txt"}},
+        SortCase{"NameAsc", Column::Name, kAsc, {"alpha", "Beta.txt", "delta.txt", "Epsilon", "Gamma.txt"}},
+        SortCase{"NameDesc", Column::Name, kDesc, {"Gamma.txt", "Epsilon", "delta.txt", "Beta.txt", "alpha"}},
         SortCase{"ReadOnlyAsc",
-                 ListRows::kReadOnly,
+                 Column::ReadOnly,
                  kAsc,
                  {"alpha", "Gamma.txt", "delta.txt", "Epsilon", "Beta.txt"}},
         SortCase{"ReadOnlyDesc",
-                 ListRows::kReadOnly,
+                 Column::ReadOnly,
                  kDesc,
                  {"Beta.txt", "alpha", "Gamma.txt", "delta.txt", "Epsilon"}},
-        SortCase{"ArchiveAsc",
-                 ListRows::kArchive,
-                 kAsc,
-                 {"alpha", "Gamma.txt", "delta.txt", "Beta.txt", "Epsilon"}},
+        SortCase{
+            "ArchiveAsc", Column::Archive, kAsc, {"alpha", "Gamma.txt", "delta.txt", "Beta.txt", "Epsilon"}},
         SortCase{"ArchiveDesc",
-                 ListRows::kArchive,
+                 Column::Archive,
                  kDesc,
                  {"Beta.txt", "Epsilon", "alpha", "Gamma.txt", "delta.txt"}},
         SortCase{
-            "SystemAsc", ListRows::kSystem, kAsc, {"Beta.txt", "alpha", "Gamma.txt", "delta.txt", "Epsilon"}},
-        SortCase{"SystemDesc",
-                 ListRows::kSystem,
-                 kDesc,
-                 {"Epsilon", "Beta.txt", "alpha", "Gamma.txt", "delta.txt"}},
+            "SystemAsc", Column::System, kAsc, {"Beta.txt", "alpha", "Gamma.txt", "delta.txt", "Epsilon"}},
         SortCase{
-            "HiddenAsc", ListRows::kHidden, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "Epsilon", "alpha"}},
-        SortCase{"HiddenDesc",
-                 ListRows::kHidden,
-                 kDesc,
-                 {"alpha", "Beta.txt", "Gamma.txt", "delta.txt", "Epsilon"}},
+            "SystemDesc", Column::System, kDesc, {"Epsilon", "Beta.txt", "alpha", "Gamma.txt", "delta.txt"}},
+        SortCase{
+            "HiddenAsc", Column::Hidden, kAsc, {"Beta.txt", "Gamma.txt", "delta.txt", "Epsilon", "alpha"}},
+        SortCase{
+            "HiddenDesc", Column::Hidden, kDesc, {"alpha", "Beta.txt", "Gamma.txt", "delta.txt", "Epsilon"}},
         // Unread before failed before dated; dated in time order, not text order.
         SortCase{"DateTimeAsc",
-                 ListRows::kDateTime,
+                 Column::DateTime,
                  kAsc,
                  {"delta.txt", "Gamma.txt", "Beta.txt", "Epsilon", "alpha"}},
         SortCase{"DateTimeDesc",
-                 ListRows::kDateTime,
+                 Column::DateTime,
                  kDesc,
                  {"alpha", "Epsilon", "Beta.txt", "Gamma.txt", "delta.txt"}}),
     [](const testing::TestParamInfo<SortCase>& param) { return std::string(param.param.label); });
@@ -293,16 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowStoreSorting, DefaultsAreTypeAscendingUnsorted) {
     RowStore store;
     EXPECT_FALSE(store.sorted());
-    EXPECT_EQ(store.sortKey(), ListRows::kType);
+    EXPECT_EQ(store.sortKey(), Column::Type);
     EXPECT_EQ(store.sortOrder(), ListRows::SortOrder::Ascending);
 }
 
 TEST(RowStoreSorting, StableSoAnEarlierSortOrdersTies) {
     RowStore store;
     fill(store, sortFixture());
-    store.setSortKey(ListRows::kName);
+    store.setSortKey(Column::Name);
     store.setSorted(true);
-    store.setSortKey(ListRows::kReadOnly);
+    store.setSortKey(Column::ReadOnly);
     EXPECT_EQ(paths(store), (std::vector<std::string>{"/d/alpha", "/d/delta.txt", "/d/Epsilon",
                                                       "/d/Gamma.txt", "/d/Beta.txt"}));
 }
@@ -310,7 +300,7 @@ TEST(RowStoreSorting, StableSoAnEarlierSortOrdersTies) {
 TEST(RowStoreSorting, SwitchingOffKeepsOrderAndSettingsResort) {
     RowStore store;
     fill(store, sortFixture());
-    store.setSortKey(ListRows::kName);
+    store.setSortKey(Column::Name);
     store.setSorted(true);
     const std::vector<std::string> byName = paths(store);
 
@@ -327,10 +317,10 @@ TEST(RowStoreSorting, SwitchingOffKeepsOrderAndSettingsResort) {
     EXPECT_EQ(store.path(0), Path("/d/aaa")) << "a new order re-sorts at once";
 
     // A refresh changes facts; setting the same key again takes them in.
-    store.setSortKey(ListRows::kHidden);
+    store.setSortKey(Column::Hidden);
     store.setFacts(0, attr::kHidden, at(2001, 1, 1));
     EXPECT_EQ(store.path(0), Path("/d/aaa")) << "new facts alone do not move rows";
-    store.setSortKey(ListRows::kHidden);
+    store.setSortKey(Column::Hidden);
     // Among the hidden rows the one that stood higher stays first.
     EXPECT_EQ(store.path(store.count() - 2), Path("/d/aaa"));
     EXPECT_EQ(store.path(store.count() - 1), Path("/d/alpha"));
@@ -339,12 +329,12 @@ TEST(RowStoreSorting, SwitchingOffKeepsOrderAndSettingsResort) {
 TEST(RowStoreSorting, ClearKeepsSortSettings) {
     RowStore store;
     fill(store, sortFixture());
-    store.setSortKey(ListRows::kDateTime);
+    store.setSortKey(Column::DateTime);
     store.setSortOrder(kDesc);
     store.setSorted(true);
     store.clear();
     EXPECT_TRUE(store.sorted());
-    EXPECT_EQ(store.sortKey(), ListRows::kDateTime);
+    EXPECT_EQ(store.sortKey(), Column::DateTime);
     EXPECT_EQ(store.sortOrder(), kDesc);
 }
 
@@ -367,7 +357,7 @@ TEST(RowStoreSorting, NameUsesTheGivenFoldOncePerRow) {
 
     RowStore ascii;
     fill(ascii, rows);
-    ascii.setSortKey(ListRows::kName);
+    ascii.setSortKey(Column::Name);
     ascii.setSorted(true);
     // Bytewise, capital Ä (C3 84) stands before small ä (C3 A4).
     EXPECT_EQ(paths(ascii), (std::vector<std::string>{"/d/z",
@@ -378,7 +368,7 @@ TEST(RowStoreSorting, NameUsesTheGivenFoldOncePerRow) {
 
     RowStore german(germanFold);
     fill(german, rows);
-    german.setSortKey(ListRows::kName);
+    german.setSortKey(Column::Name);
     german.setSorted(true);
     EXPECT_EQ(paths(german), (std::vector<std::string>{"/d/z",
                                                        "/d/\xC3\xA4"
@@ -408,7 +398,7 @@ TEST(RowStoreSorting, ObserverLearnsWhereEachRowWent) {
     fill(store, sortFixture());
     RecordingObserver observer(store);
     store.setSortObserver(&observer);
-    store.setSortKey(ListRows::kDateTime);
+    store.setSortKey(Column::DateTime);
     EXPECT_TRUE(observer.permutation.empty()) << "no sort while sorting is off";
     store.setSorted(true);
     ASSERT_EQ(observer.permutation.size(), store.count());

@@ -24,26 +24,30 @@ TEST_P(FileUris, DecodeToTheExactBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileUris,
-                         ::testing::Values(UriCase{"Plain", "file:///home/anna/Brief.txt",
-                                                   "/home/anna/Brief.txt"},
-                                           UriCase{"Blank", "file:///tmp/a%20b", "/tmp/a b"},
-                                           UriCase{"Utf8Umlaut", "file:///tmp/%C3%BCber.txt",
-                                                   "/tmp/\xc3\xbc"
-                                                   "ber.txt"},
-                                           UriCase{"NotUtf8", "file:///tmp/%FF.txt", "/tmp/\xff.txt"},
-                                           UriCase{"LowerHex", "file:///tmp/%ff", "/tmp/\xff"},
-                                           UriCase{"Localhost", "file://localhost/etc/x", "/etc/x"},
-                                           UriCase{"UpperScheme", "FILE:///x", "/x"},
-                                           UriCase{"PercentItself", "file:///tmp/100%25", "/tmp/100%"},
-                                           UriCase{"QuestionMarkEscaped", "file:///tmp/was%3F", "/tmp/was?"},
-                                           UriCase{"OtherHost", "file://server/share/x", std::nullopt},
-                                           UriCase{"Web", "https://example.org/x", std::nullopt},
-                                           UriCase{"BrokenEscape", "file:///tmp/%G0", std::nullopt},
-                                           UriCase{"CutEscape", "file:///tmp/%F", std::nullopt},
-                                           UriCase{"NulByte", "file:///tmp/a%00b", std::nullopt},
-                                           UriCase{"NoPath", "file://", std::nullopt}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileUris,
+    ::testing::Values(UriCase{"Plain", "file:///home/anna/Brief.txt", "/home/anna/Brief.txt"},
+                      UriCase{"Blank", "file:///tmp/a%20b", "/tmp/a b"},
+                      UriCase{"Utf8Umlaut", "file:///tmp/%C3%BCber.txt",
+                              "/tmp/\xc3\xbc"
+                              "ber.txt"},
+                      UriCase{"NotUtf8", "file:///tmp/%FF.txt", "/tmp/\xff.txt"},
+                      UriCase{"LowerHex", "file:///tmp/%ff", "/tmp/\xff"},
+                      UriCase{"Localhost", "file://localhost/etc/x", "/etc/x"},
+                      UriCase{"LocalhostAnyCase", "file://LocalHost/etc/x", "/etc/x"},
+                      UriCase{"LocalhostEncoded", "file://%6Cocalhost/etc/x", "/etc/x"},
+                      UriCase{"LocalhostPrefixOnly", "file://localhost.example.org/x", std::nullopt},
+                      UriCase{"HostWithSlash", "file://localhost%2Fx/y", std::nullopt},
+                      UriCase{"UpperScheme", "FILE:///x", "/x"},
+                      UriCase{"PercentItself", "file:///tmp/100%25", "/tmp/100%"},
+                      UriCase{"QuestionMarkEscaped", "file:///tmp/was%3F", "/tmp/was?"},
+                      UriCase{"OtherHost", "file://server/share/x", std::nullopt},
+                      UriCase{"Web", "https://example.org/x", std::nullopt},
+                      UriCase{"BrokenEscape", "file:///tmp/%G0", std::nullopt},
+                      UriCase{"CutEscape", "file:///tmp/%F", std::nullopt},
+                      UriCase{"NulByte", "file:///tmp/a%00b", std::nullopt},
+                      UriCase{"NoPath", "file://", std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(UriList, KeepsOrderSkipsCommentsAndForeignUris) {
     const std::string list =

@@ -368,7 +368,7 @@ TEST_F(IntakeTest, StopRequestEndsTheIntakeAtItsNextPause) {
 struct ClickCase {
     const char* name;
     std::vector<int> clicks;
-    platform::ListRows::Column key;
+    platform::Column key;
     platform::ListRows::SortOrder order;
 };
 
@@ -382,16 +382,16 @@ TEST_P(ColumnClicks, SameColumnReversesAnotherKeepsTheOrder) {
     EXPECT_EQ(m_rows.sortOrder(), GetParam().order);
 }
 
-using Col = platform::ListRows::Column;
+using Col = platform::Column;
 using Order = platform::ListRows::SortOrder;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColumnClicks,
-    ::testing::Values(ClickCase{"NameOnce", {2}, Col::kName, Order::Ascending},
-                      ClickCase{"NameTwice", {2, 2}, Col::kName, Order::Descending},
-                      ClickCase{"NameThrice", {2, 2, 2}, Col::kName, Order::Ascending},
-                      ClickCase{"NameReversedThenType", {2, 2, 1}, Col::kType, Order::Descending},
-                      ClickCase{"NameTypeName", {2, 1, 2}, Col::kName, Order::Ascending},
-                      ClickCase{"DateTime", {7}, Col::kDateTime, Order::Ascending}),
+    ::testing::Values(ClickCase{"NameOnce", {2}, Col::Name, Order::Ascending},
+                      ClickCase{"NameTwice", {2, 2}, Col::Name, Order::Descending},
+                      ClickCase{"NameThrice", {2, 2, 2}, Col::Name, Order::Ascending},
+                      ClickCase{"NameReversedThenType", {2, 2, 1}, Col::Type, Order::Descending},
+                      ClickCase{"NameTypeName", {2, 1, 2}, Col::Name, Order::Ascending},
+                      ClickCase{"DateTime", {7}, Col::DateTime, Order::Ascending}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(IntakeTest, LastSortColumnSurvivesClearingAndDrops) {

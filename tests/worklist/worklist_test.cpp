@@ -10,6 +10,7 @@
 #include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
+#include "worklist/worklist_texts.h"
 
 namespace tolvane::worklist {
 namespace {
@@ -39,11 +40,11 @@ protected:
 };
 
 TEST(StatisticsText, SingularOnlyForExactlyOneEntry) {
-    EXPECT_EQ(statisticsText(0, 0), "0 Dateien, davon 0 ausgewählt");
-    EXPECT_EQ(statisticsText(1, 0), "1 Datei, davon 0 ausgewählt");
-    EXPECT_EQ(statisticsText(1, 1), "1 Datei, davon 1 ausgewählt");
-    EXPECT_EQ(statisticsText(2, 2), "2 Dateien, davon 2 ausgewählt");
-    EXPECT_EQ(statisticsText(1000000, 70000), "1000000 Dateien, davon 70000 ausgewählt");
+    EXPECT_EQ(texts::statisticsText(0, 0), "0 Dateien, davon 0 ausgewählt");
+    EXPECT_EQ(texts::statisticsText(1, 0), "1 Datei, davon 0 ausgewählt");
+    EXPECT_EQ(texts::statisticsText(1, 1), "1 Datei, davon 1 ausgewählt");
+    EXPECT_EQ(texts::statisticsText(2, 2), "2 Dateien, davon 2 ausgewählt");
+    EXPECT_EQ(texts::statisticsText(1000000, 70000), "1000000 Dateien, davon 70000 ausgewählt");
 }
 
 struct BoxCase {
@@ -134,11 +135,11 @@ TEST_F(WorkListTest, SelectionModes) {
             out.push_back(m_rows.isSelected(row));
         return out;
     };
-    m_list.ListeSelect(7);  // unknown modes change nothing
+    m_list.ListeSelect(static_cast<SelectionMode>(7));  // unknown modes change nothing
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, true, true, false}));
-    m_list.ListeSelect(2);
+    m_list.ListeSelect(SelectionMode::Invert);
     EXPECT_EQ(flags(), (std::vector<bool>{false, true, false, false, true}));
-    m_list.ListeSelect(2);
+    m_list.ListeSelect(SelectionMode::Invert);
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, true, true, false}));
     // Display positions 1 (top) and 4 are the unselected ones.
     const platform::Path top = m_rows.path(0);
@@ -147,9 +148,9 @@ TEST_F(WorkListTest, SelectionModes) {
     ASSERT_EQ(m_rows.count(), 2U);
     EXPECT_EQ(m_rows.path(0), top);
     EXPECT_EQ(m_rows.path(1), fourth);
-    m_list.ListeSelect(1);
+    m_list.ListeSelect(SelectionMode::SelectAll);
     EXPECT_EQ(flags(), (std::vector<bool>{true, true}));
-    m_list.ListeSelect(0);
+    m_list.ListeSelect(SelectionMode::SelectNone);
     EXPECT_EQ(flags(), (std::vector<bool>{false, false}));
 }
 

@@ -61,8 +61,16 @@ void setMode(const Path& path, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
+// Handing a file to the unprivileged user and becoming that user need root.
+constexpr const char* kNeedsRoot =
+    "needs root: a file is given to the user nobody, and the test acts as nobody";
+bool canActAsNobody() {
+    return ::geteuid() == 0;
+}
+
 // Runs `body` in a child process under the unprivileged user; its result is
-// the child's exit code (0 = all expectations held in the child).
+// the child's exit code (0 = all expectations held in the child). Only root
+// can start it.
 int runAsNobody(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -259,6 +267,8 @@ TEST_F(PosixFileSystemTest, ReadOnlyOnAFolderLeavesItsModeAlone) {
 }
 
 TEST_F(PosixFileSystemTest, TheOwnerChangesAWriteProtectedFile) {
+    if (!canActAsNobody())
+        GTEST_SKIP() << kNeedsRoot;
     // As root every permission check passes; the file's owner is what must work.
     const Path path = m_dir.makeFile("owned", "x");
     ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
@@ -280,6 +290,8 @@ TEST_F(PosixFileSystemTest, TheOwnerChangesAWriteProtectedFile) {
 }
 
 TEST_F(PosixFileSystemTest, AnotherUsersFileIsAccessDenied) {
+    if (!canActAsNobody())
+        GTEST_SKIP() << kNeedsRoot;
     const Path path = m_dir.makeFile("root-owned", "x");
     const int rc = runAsNobody([&] {
         PosixFileSystem fs;

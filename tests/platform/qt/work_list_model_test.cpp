@@ -15,6 +15,7 @@
 #include "platform/qt/qt_text.h"
 
 using tolvane::platform::AttributeWord;
+using tolvane::platform::Column;
 using tolvane::platform::Failure;
 using tolvane::platform::FileTime;
 using tolvane::platform::ListRows;
@@ -23,6 +24,11 @@ namespace attr = tolvane::platform::attr;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A column's number in the Qt model.
+constexpr int col(Column column) {
+    return static_cast<int>(column);
+}
 
 QIcon solidIcon(Qt::GlobalColor colour) {
     QPixmap pixmap(16, 16);
@@ -57,7 +63,7 @@ struct Fixture {
     QStringList names() const {
         QStringList out;
         for (int row = 0; row < model.rowCount(); ++row) {
-            out.append(text(row, ListRows::kName));
+            out.append(text(row, col(Column::Name)));
         }
         return out;
     }
@@ -105,20 +111,20 @@ private Q_SLOTS:
         f.model.addPath("/d/file.txt", false);
         f.model.addPath("/d/folder", true);
         QCoreApplication::processEvents();
-        QCOMPARE(f.text(0, ListRows::kType), QStringLiteral("Ordner"));
-        QCOMPARE(f.text(1, ListRows::kType), QStringLiteral("Datei"));
-        QCOMPARE(f.text(0, ListRows::kName), QStringLiteral("/d/folder"));
+        QCOMPARE(f.text(0, col(Column::Type)), QStringLiteral("Ordner"));
+        QCOMPARE(f.text(1, col(Column::Type)), QStringLiteral("Datei"));
+        QCOMPARE(f.text(0, col(Column::Name)), QStringLiteral("/d/folder"));
         const auto icon = [&](int row, int column) {
             return f.model.index(row, column).data(Qt::DecorationRole).value<QIcon>().cacheKey();
         };
-        QCOMPARE(icon(0, ListRows::kType), f.folderIcon.cacheKey());
-        QCOMPARE(icon(1, ListRows::kType), f.fileIcon.cacheKey());
-        QVERIFY(!f.model.index(0, ListRows::kName).data(Qt::DecorationRole).isValid());
+        QCOMPARE(icon(0, col(Column::Type)), f.folderIcon.cacheKey());
+        QCOMPARE(icon(1, col(Column::Type)), f.fileIcon.cacheKey());
+        QVERIFY(!f.model.index(0, col(Column::Name)).data(Qt::DecorationRole).isValid());
 
         for (int column = 0; column < 7; ++column) {
             const int horizontal =
                 f.model.index(0, column).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
-            const bool letter = column >= ListRows::kReadOnly && column <= ListRows::kHidden;
+            const bool letter = column >= col(Column::ReadOnly) && column <= col(Column::Hidden);
             QCOMPARE(horizontal, static_cast<int>(letter ? Qt::AlignHCenter : Qt::AlignLeft));
         }
     }
@@ -127,7 +133,7 @@ private Q_SLOTS:
         Fixture f;
         f.model.addPath(std::string("/d/caf\xE9.txt"), false);
         QCoreApplication::processEvents();
-        QCOMPARE(f.text(0, ListRows::kName), QString::fromUtf8("/d/caf\xEF\xBF\xBD.txt"));
+        QCOMPARE(f.text(0, col(Column::Name)), QString::fromUtf8("/d/caf\xEF\xBF\xBD.txt"));
         QCOMPARE(f.model.path(0).native(), std::string("/d/caf\xE9.txt"));
     }
 
@@ -146,19 +152,19 @@ private Q_SLOTS:
         QCOMPARE(inserted.at(0).at(1).toInt(), 0);
         QCOMPARE(inserted.at(0).at(2).toInt(), 999);
         QCOMPARE(f.model.rowCount(), 1000);
-        QCOMPARE(f.text(0, ListRows::kName), QStringLiteral("/d/999"));
+        QCOMPARE(f.text(0, col(Column::Name)), QStringLiteral("/d/999"));
 
         // Rows not yet announced leave the view's rows where they were.
         f.model.addPath("/d/new", false);
         QCOMPARE(f.model.rowCount(), 1000);
-        QCOMPARE(f.text(0, ListRows::kName), QStringLiteral("/d/999"));
+        QCOMPARE(f.text(0, col(Column::Name)), QStringLiteral("/d/999"));
         QCOMPARE(f.model.path(0).native(), std::string("/d/new"));
 
         // Any other change announces them first, at once.
         f.model.setSelected(1, false);
         QCOMPARE(inserted.count(), 2);
         QCOMPARE(f.model.rowCount(), 1001);
-        QCOMPARE(f.text(1, ListRows::kName), QStringLiteral("/d/999"));
+        QCOMPARE(f.text(1, col(Column::Name)), QStringLiteral("/d/999"));
         QVERIFY(!f.model.isSelected(1));
         QVERIFY(f.model.isSelected(0));
     }
@@ -185,8 +191,8 @@ private Q_SLOTS:
         const auto bottomRight = changed.at(0).at(1).value<QModelIndex>();
         QCOMPARE(topLeft.row(), 0);
         QCOMPARE(bottomRight.row(), 299);
-        QCOMPARE(topLeft.column(), static_cast<int>(ListRows::kReadOnly));
-        QCOMPARE(bottomRight.column(), static_cast<int>(ListRows::kDateTime));
+        QCOMPARE(topLeft.column(), col(Column::ReadOnly));
+        QCOMPARE(bottomRight.column(), col(Column::DateTime));
 
         const QString dateText = tolvane::platform::fromUtf8(f.regional->dateTimeText(time));
         QVERIFY(!dateText.isEmpty());
@@ -204,7 +210,7 @@ private Q_SLOTS:
     void newRowsShowNoFactsUntilARefresh() {
         Fixture f;
         f.add({QStringLiteral("/d/a")});
-        for (int column = ListRows::kReadOnly; column <= ListRows::kDateTime; ++column) {
+        for (int column = col(Column::ReadOnly); column <= col(Column::DateTime); ++column) {
             QVERIFY(f.text(0, column).isEmpty());
         }
     }
@@ -301,20 +307,20 @@ private Q_SLOTS:
             }
             QTest::newRow(label) << key << order << expected;
         };
-        row("Typ asc", ListRows::kType, 0, "Beta.txt Gamma.txt delta.txt alpha Epsilon");
-        row("Typ desc", ListRows::kType, 1, "alpha Epsilon Beta.txt Gamma.txt delta.txt");
-        row("Name asc", ListRows::kName, 0, "alpha Beta.txt delta.txt Epsilon Gamma.txt");
-        row("Name desc", ListRows::kName, 1, "Gamma.txt Epsilon delta.txt Beta.txt alpha");
-        row("R asc", ListRows::kReadOnly, 0, "alpha Gamma.txt delta.txt Epsilon Beta.txt");
-        row("R desc", ListRows::kReadOnly, 1, "Beta.txt alpha Gamma.txt delta.txt Epsilon");
-        row("A asc", ListRows::kArchive, 0, "alpha Gamma.txt delta.txt Beta.txt Epsilon");
-        row("A desc", ListRows::kArchive, 1, "Beta.txt Epsilon alpha Gamma.txt delta.txt");
-        row("S asc", ListRows::kSystem, 0, "Beta.txt alpha Gamma.txt delta.txt Epsilon");
-        row("S desc", ListRows::kSystem, 1, "Epsilon Beta.txt alpha Gamma.txt delta.txt");
-        row("H asc", ListRows::kHidden, 0, "Beta.txt Gamma.txt delta.txt Epsilon alpha");
-        row("H desc", ListRows::kHidden, 1, "alpha Beta.txt Gamma.txt delta.txt Epsilon");
-        row("Datum/Zeit asc", ListRows::kDateTime, 0, "delta.txt Gamma.txt Beta.txt Epsilon alpha");
-        row("Datum/Zeit desc", ListRows::kDateTime, 1, "alpha Epsilon Beta.txt Gamma.txt delta.txt");
+        row("Typ asc", col(Column::Type), 0, "Beta.txt Gamma.txt delta.txt alpha Epsilon");
+        row("Typ desc", col(Column::Type), 1, "alpha Epsilon Beta.txt Gamma.txt delta.txt");
+        row("Name asc", col(Column::Name), 0, "alpha Beta.txt delta.txt Epsilon Gamma.txt");
+        row("Name desc", col(Column::Name), 1, "Gamma.txt Epsilon delta.txt Beta.txt alpha");
+        row("R asc", col(Column::ReadOnly), 0, "alpha Gamma.txt delta.txt Epsilon Beta.txt");
+        row("R desc", col(Column::ReadOnly), 1, "Beta.txt alpha Gamma.txt delta.txt Epsilon");
+        row("A asc", col(Column::Archive), 0, "alpha Gamma.txt delta.txt Beta.txt Epsilon");
+        row("A desc", col(Column::Archive), 1, "Beta.txt Epsilon alpha Gamma.txt delta.txt");
+        row("S asc", col(Column::System), 0, "Beta.txt alpha Gamma.txt delta.txt Epsilon");
+        row("S desc", col(Column::System), 1, "Epsilon Beta.txt alpha Gamma.txt delta.txt");
+        row("H asc", col(Column::Hidden), 0, "Beta.txt Gamma.txt delta.txt Epsilon alpha");
+        row("H desc", col(Column::Hidden), 1, "alpha Beta.txt Gamma.txt delta.txt Epsilon");
+        row("Datum/Zeit asc", col(Column::DateTime), 0, "delta.txt Gamma.txt Beta.txt Epsilon alpha");
+        row("Datum/Zeit desc", col(Column::DateTime), 1, "alpha Epsilon Beta.txt Gamma.txt delta.txt");
     }
 
     void sortEachColumnBothWays() {
@@ -324,10 +330,10 @@ private Q_SLOTS:
         Fixture f;
         fillSortFixture(f);
         // Something the view remembers by position must follow its row.
-        const QPersistentModelIndex beta = f.model.index(0, ListRows::kName);
+        const QPersistentModelIndex beta = f.model.index(0, col(Column::Name));
         QSignalSpy layouts(&f.model, &QAbstractItemModel::layoutChanged);
 
-        f.model.setSortKey(static_cast<ListRows::Column>(key));
+        f.model.setSortKey(static_cast<Column>(key));
         f.model.setSortOrder(static_cast<ListRows::SortOrder>(order));
         QCOMPARE(layouts.count(), 0);
         f.model.setSorted(true);
@@ -342,9 +348,9 @@ private Q_SLOTS:
         Fixture f;
         fillSortFixture(f);
         f.model.setSelected(1, false);  // alpha
-        f.model.setSortKey(ListRows::kName);
+        f.model.setSortKey(Column::Name);
         f.model.setSorted(true);
-        f.model.setSortKey(ListRows::kReadOnly);
+        f.model.setSortKey(Column::ReadOnly);
         QCOMPARE(f.names(), QStringList({QStringLiteral("/d/alpha"), QStringLiteral("/d/delta.txt"),
                                          QStringLiteral("/d/Epsilon"), QStringLiteral("/d/Gamma.txt"),
                                          QStringLiteral("/d/Beta.txt")}));
@@ -356,23 +362,10 @@ private Q_SLOTS:
         f.add({QStringLiteral("/d/b")});
         f.model.addPath("/d/c", false);
         f.model.addPath("/d/a", false);
-        f.model.setSortKey(ListRows::kName);
+        f.model.setSortKey(Column::Name);
         f.model.setSorted(true);
         QCOMPARE(f.names(),
                  QStringList({QStringLiteral("/d/a"), QStringLiteral("/d/b"), QStringLiteral("/d/c")}));
-    }
-
-    void setFocusReachesTheView() {
-        Fixture f;
-        QTreeView view;
-        view.setModel(&f.model);
-        f.model.attachView(&view);
-        view.show();
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        view.clearFocus();
-        f.model.setFocus();
-        QTRY_VERIFY(view.hasFocus());
     }
 };
 

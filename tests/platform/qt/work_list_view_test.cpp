@@ -12,11 +12,17 @@
 #include "platform/qt/twips.h"
 #include "platform/qt/work_list_model.h"
 
+using tolvane::platform::Column;
 using tolvane::platform::ListRows;
 using tolvane::platform::WorkListModel;
 using tolvane::platform::WorkListView;
 
 namespace {
+
+// A column's number in the Qt model.
+constexpr int col(Column column) {
+    return static_cast<int>(column);
+}
 
 // A shown view over a model of `rows` rows named /d/0 (top) to /d/<rows-1>.
 struct Fixture {
@@ -50,7 +56,7 @@ struct Fixture {
         return out;
     }
 
-    QPoint rowCentre(int row) const { return view.visualRect(model.index(row, ListRows::kName)).center(); }
+    QPoint rowCentre(int row) const { return view.visualRect(model.index(row, col(Column::Name))).center(); }
 
     std::unique_ptr<tolvane::platform::RegionalFormat> regional =
         tolvane::platform::makeNativeRegionalFormat();
@@ -102,7 +108,7 @@ private Q_SLOTS:
             QCOMPARE(clicked.at(column).at(0).toInt(), column + 1);
         }
         // The view never sorts by itself.
-        QCOMPARE(f.model.index(0, ListRows::kName).data().toString(), QStringLiteral("/d/0"));
+        QCOMPARE(f.model.index(0, col(Column::Name)).data().toString(), QStringLiteral("/d/0"));
         QVERIFY(!f.model.sorted());
     }
 
@@ -176,10 +182,10 @@ private Q_SLOTS:
         f.model.selectNone();
         f.model.setSelected(0, true);  // /d/0
         f.model.setSelected(3, true);  // /d/3
-        f.model.setSortKey(ListRows::kName);
+        f.model.setSortKey(Column::Name);
         f.model.setSortOrder(ListRows::SortOrder::Descending);
         f.model.setSorted(true);
-        QCOMPARE(f.model.index(0, ListRows::kName).data().toString(), QStringLiteral("/d/4"));
+        QCOMPARE(f.model.index(0, col(Column::Name)).data().toString(), QStringLiteral("/d/4"));
         QCOMPARE(f.shown(), QList<bool>({false, true, false, false, true}));
         QCOMPARE(f.flags(), f.shown());
 

@@ -5,6 +5,7 @@
 
 #include "platform/folder_table.h"
 #include "platform/path.h"
+#include "platform/uri_list.h"
 
 namespace tolvane::platform {
 namespace {
@@ -158,6 +159,40 @@ TEST(WindowsDisplayText, IsUtf8WithReplacementForALoneSurrogate) {
     EXPECT_EQ(displayText(NameView(L"a\xDC00")), "a\xEF\xBF\xBD");
     EXPECT_EQ(displayText(NameView(L"\u00C4rger")), "\xC3\x84rger");
 }
+
+// ---- File URIs -----------------------------------------------------------------------
+
+struct FileUri {
+    const char* name;
+    std::string uri;
+    std::optional<std::wstring> path;  // nullopt: no file this system opens by name
+};
+
+class WindowsFileUri : public testing::TestWithParam<FileUri> {};
+
+TEST_P(WindowsFileUri, NamesALocalPathOrAShare) {
+    const auto path = localPathFromFileUri(GetParam().uri);
+    ASSERT_EQ(path.has_value(), GetParam().path.has_value());
+    if (path) {
+        EXPECT_EQ(path->native(), *GetParam().path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uris, WindowsFileUri,
+    testing::Values(FileUri{"drive", "file:///C:/Daten/Brief.txt", L"C:\\Daten\\Brief.txt"},
+                    FileUri{"localhost", "file://localhost/C:/x", L"C:\\x"},
+                    FileUri{"localhost_any_case", "file://LocalHost/C:/x", L"C:\\x"},
+                    FileUri{"share", "file://server/share/x", L"\\\\server\\share\\x"},
+                    // Only "localhost" itself names this machine; a longer name is a server's.
+                    FileUri{"localhost_prefix", "file://localhost.example.org/share/x",
+                            L"\\\\localhost.example.org\\share\\x"},
+                    FileUri{"localhost_longer", "file://localhostx/share/x", L"\\\\localhostx\\share\\x"},
+                    FileUri{"utf8", "file:///C:/%C3%BCber", L"C:\\\u00FCber"},
+                    FileUri{"not_utf8", "file:///C:/%FF", std::nullopt},
+                    FileUri{"nul", "file:///C:/a%00b", std::nullopt},
+                    FileUri{"host_with_separator", "file://server%5Cshare/x", std::nullopt}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tolvane::platform

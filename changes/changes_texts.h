@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The German texts of the apply run and its undo, exactly as the user sees
+// them (UTF-8; a line break is "\n").
+namespace tolvane::changes::texts {
+
+// Status panel 2 during and after a run or an undo; the first is followed by
+// the path of the entry being worked on.
+inline constexpr const char* kApplying = "Attribute werden übertragen: ";
+inline constexpr const char* kFinished = "Fertig";
+inline constexpr const char* kCancelled = "Abgebrochen";
+
+// The question after an entry's failure.
+inline std::string failureQuestion(const std::string& path, const std::string& reason, int code) {
+    return "Folgendes Objekt ließ sich nicht bearbeiten:\n" + path + "\n\nGrund:\n" + reason + " (Code " +
+           std::to_string(code) + ")\n\nMöchten Sie fortsetzen?";
+}
+
+// The message when the undo journal in `folder` cannot be written.
+inline std::string journalFailure(const std::string& folder, const std::string& reason, int code) {
+    return "Das Protokoll zum Rückgängigmachen ließ sich nicht schreiben:\n" + folder + "\n\nGrund:\n" +
+           reason + " (Code " + std::to_string(code) +
+           ")\n\nDie Ausführung wurde angehalten, bevor sie etwas änderte.";
+}
+
+inline constexpr const char* kNothingToUndo = "Es gibt keine Ausführung, die sich rückgängig machen lässt.";
+
+// "1 Eintrag", "n Einträge".
+inline std::string entries(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " Eintrag" : " Einträge");
+}
+
+// The offer to undo a run that began at `started` and worked on `count` entries.
+inline std::string undoOffer(const std::string& started, std::size_t count, bool finished) {
+    std::string text = "Soll die letzte Ausführung rückgängig gemacht werden?\n\nSie begann am " + started +
+                       " und bearbeitete " + entries(count) + ".";
+    if (!finished)
+        text += "\nSie wurde nicht zu Ende geführt.";
+    return text;
+}
+
+// The closing message of an undo.
+inline std::string undoSummary(std::size_t restored, std::size_t leftAlone) {
+    std::string text = entries(restored) + (restored == 1 ? " wurde" : " wurden") + " zurückgesetzt.";
+    if (leftAlone > 0)
+        text += "\n" + entries(leftAlone) + (leftAlone == 1 ? " wurde" : " wurden") +
+                " seit der Ausführung verändert und daher nicht angetastet.";
+    return text;
+}
+
+}  // namespace tolvane::changes::texts
