@@ -370,10 +370,9 @@ void Form1::createListMenu() {
 void Form1::updateListMenu() {
     // The commands can do in the menu what their buttons can do now.
     for (std::size_t i = 0; i < kListCommands.size(); ++i)
-        m_listCommands.at(i)->setEnabled(button(kListCommands.at(i))->isEnabled() &&
-                                         !m_workList->intakeRunning());
-    m_sortMenu->setEnabled(!m_workList->intakeRunning());
-    m_undo->setEnabled(m_services.journals != nullptr && !m_workList->intakeRunning());
+        m_listCommands.at(i)->setEnabled(button(kListCommands.at(i))->isEnabled() && !busy());
+    m_sortMenu->setEnabled(!busy());
+    m_undo->setEnabled(m_services.journals != nullptr && !busy());
 }
 
 void Form1::setTabOrder() {
@@ -416,8 +415,8 @@ void Form1::connectEvents() {
     connect(m_liste, &platform::WorkListView::columnClicked, this, &Form1::Liste_ColumnClick);
     connect(m_liste, &platform::WorkListView::dropped, this, &Form1::Liste_OLEDragDrop);
     connect(m_liste, &platform::WorkListView::pasted, this, &Form1::Liste_Paste);
-    // One drop at a time: a second one is refused while the first is taken in.
-    m_liste->setDropGate([this] { return !m_workList->intakeRunning(); });
+    // One step at a time: a drop is refused while another step runs.
+    m_liste->setDropGate([this] { return !busy(); });
     m_workList->setRefreshHandler([this] { ChkSituation(); });
     connect(m_touchChk, &QCheckBox::clicked, this, &Form1::TouchChk_Click);
     connect(m_toolTipCheck, &QCheckBox::clicked, this, &Form1::ToolTipCheck_Click);
@@ -441,7 +440,7 @@ platform::ListRows& Form1::rows() {
 
 void Form1::Btn_Click(Btn btn) {
     const texts::Command* command = texts::findCommand(btn);
-    if (command == nullptr || (command->waitsForIntake && m_workList->intakeRunning()))
+    if (command == nullptr || (command->waitsForIntake && busy()))
         return;
     switch (btn) {
         case Btn::ClearList:
@@ -567,10 +566,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::Liste_Click() {
+    // A click in the middle of an intake would re-read every row at once; the
+    // intake's own refresh shows the selection when it ends.
+    if (busy())
+        return;
     ChkSituation();
 }
 
 void Form1::TouchChk_Click() {
+    if (busy())
+        return;
     ChkSituation();
 }
 
@@ -598,7 +603,11 @@ bool Form1::takePaths(std::optional<std::vector<platform::Path>> paths) {
 }
 
 bool Form1::busy() const {
-    return m_workList->intakeRunning() || m_applyRunning;
+    // The one place that says what a running step means for input: lists of
+    // paths wait for its end; drops, clicks and the commands that change or
+    // re-read entries are ignored; "&Ende", "H&ilfe", "&Info" and closing the
+    // window are not.
+    return !m_workList->busy().idle();
 }
 
 void Form1::takeWaitingPaths() {
@@ -632,7 +641,7 @@ void Form1::addFolder() {
 }
 
 void Form1::Liste_ColumnClick(int position) {
-    if (m_workList->intakeRunning())
+    if (busy())
         return;
     m_workList->Liste_ColumnClick(position);
     ChkSituation();
@@ -676,22 +685,25 @@ void Form1::SetNewAttributes() {
     plan.when = m_dateTimeLogic->NewDateTime();
     changes::ApplyRun run(*m_model, *m_status, *m_progress, *m_ui, m_services.fileSystem,
                           m_services.journals);
-    m_applyRunning = true;
-    run.SetNewAttributes(plan);
-    m_applyRunning = false;
+    {
+        const worklist::BusyState::Scope step(m_workList->busy(), worklist::Step::Applying);
+        run.SetNewAttributes(plan);
+    }
     ChkSituation();
     takeWaitingPaths();
 }
 
 void Form1::UndoLastRun() {
-    // Like "&Start": not while entries are taken in, and never twice at once.
-    if (m_services.journals == nullptr || m_workList->intakeRunning() || m_applyRunning)
+    // Like "&Start": not while another step runs.
+    if (m_services.journals == nullptr || busy())
         return;
     changes::UndoRun undo(*m_status, *m_progress, *m_ui, m_services.fileSystem, *m_services.journals,
                           m_services.regionalFormat);
-    m_applyRunning = true;
-    const changes::UndoRun::Outcome outcome = undo.offerAndRun();
-    m_applyRunning = false;
+    changes::UndoRun::Outcome outcome = changes::UndoRun::Outcome::Declined;
+    {
+        const worklist::BusyState::Scope step(m_workList->busy(), worklist::Step::Undoing);
+        outcome = undo.offerAndRun();
+    }
     if (outcome == changes::UndoRun::Outcome::Finished || outcome == changes::UndoRun::Outcome::Cancelled)
         ChkSituation();
     takeWaitingPaths();

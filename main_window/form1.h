@@ -165,7 +165,6 @@ private:
     QAction* m_addFolder = nullptr;
     std::array<QAction*, 5> m_listCommands{};  // as the list's buttons stand, left to right
     std::deque<std::optional<std::vector<platform::Path>>> m_waitingPaths;
-    bool m_applyRunning = false;
     bool m_closing = false;
 };
 

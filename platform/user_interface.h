@@ -51,6 +51,9 @@ public:
     // them: the window keeps painting and takes no input. Does nothing unless
     // the toolkit has a window to paint.
     virtual void repaintOnly() {}
+    // The same, but a request to close the window is taken: for the steps
+    // that stop when the window closes (an intake, a refresh, a sort).
+    virtual void answerWithoutInput() {}
 };
 
 // The six date and time fields by their indexes in the window's design.

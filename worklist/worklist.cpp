@@ -1,6 +1,10 @@
 #include "worklist/worklist.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/busy_pointer.h"
+#include "worklist/fact_reader.h"
 #include "worklist/worklist_texts.h"
 
 namespace tolvane::worklist {
@@ -73,25 +77,39 @@ WorkList::WorkList(platform::ListRows& rows, platform::StatusBar& status, platfo
 
 Summary WorkList::ChkSituation(bool touchChecked) {
     const platform::BusyPointer busy(m_ui);
+    const BusyState::Scope step(m_busy, Step::Refreshing);
     Summary summary;
     summary.entries = m_rows.count();
-    const auto pass = m_fs.beginPass(m_rows.folders());
-    for (std::size_t row = 0; row < summary.entries; ++row) {
-        const bool selected = m_rows.isSelected(row);
-        if (selected)
-            ++summary.selected;
-        const auto facts = pass->readFacts(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
-        if (!facts) {
-            m_rows.setFailure(row, facts.failure());
-            continue;
-        }
-        const platform::AttributeWord word = facts.value().attributes;
-        m_rows.setFacts(row, word, facts.value().lastWrite);
-        if (selected) {
-            for (const platform::Attribute attribute : platform::kAttributes) {
-                if ((word & platform::attributeBit(attribute)) != 0)
-                    ++summary.attributeCounts[platform::indexOf(attribute)];
+    // Read a slice at a time (on a share by many readers at once) and applied
+    // in row order; between slices the window keeps answering, so a million
+    // rows never freeze it. Nothing can change the list meanwhile: the
+    // window takes no input while a step runs.
+    FactReader reader(m_fs, m_rows);
+    auto lastTurn = std::chrono::steady_clock::now();
+    for (std::size_t first = 0; first < summary.entries && !m_stopRequested; first += kRefreshSlice) {
+        const std::size_t count = std::min(kRefreshSlice, summary.entries - first);
+        const std::vector<FactReader::Facts> facts = reader.read(first, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t row = first + i;
+            const bool selected = m_rows.isSelected(row);
+            if (selected)
+                ++summary.selected;
+            if (!facts[i]) {
+                m_rows.setFailure(row, facts[i].failure());
+                continue;
             }
+            const platform::AttributeWord word = facts[i].value().attributes;
+            m_rows.setFacts(row, word, facts[i].value().lastWrite);
+            if (selected) {
+                for (const platform::Attribute attribute : platform::kAttributes) {
+                    if ((word & platform::attributeBit(attribute)) != 0)
+                        ++summary.attributeCounts[platform::indexOf(attribute)];
+                }
+            }
+        }
+        if (const auto now = std::chrono::steady_clock::now(); now - lastTurn >= kAnswerEvery) {
+            m_ui.answerWithoutInput();
+            lastTurn = std::chrono::steady_clock::now();
         }
     }
 
@@ -116,9 +134,10 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
         m_ui.showMessage(texts::kNoFileNames, platform::UserInterface::Icon::Information);
         return;
     }
-    if (m_intakeRunning)
+    // One step at a time: a drop that arrives while another step runs is refused.
+    if (!m_busy.idle())
         return;
-    m_intakeRunning = true;
+    const BusyState::Scope step(m_busy, Step::TakingIn);
     m_leftOut.clear();
     m_leftOutCount = 0;
     m_rows.setSorted(false);
@@ -167,7 +186,6 @@ void WorkList::takeDrop(const std::optional<std::vector<platform::Path>>& names)
 
     m_folderTexts.reset();
     m_progress.setValue(0);
-    m_intakeRunning = false;
     if (m_stopRequested) {
         m_ui.setBusy(false);
         return;

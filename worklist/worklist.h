@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "platform/folder_text.h"
 #include "platform/list_rows.h"
 #include "platform/user_interface.h"
+#include "worklist/busy_state.h"
 
 namespace tolvane::worklist {
 
@@ -85,7 +87,7 @@ public:
     // file, expands every dropped folder, then sorts and refreshes. A drop that
     // arrives while another is being taken in is refused.
     void takeDrop(const std::optional<std::vector<platform::Path>>& names);
-    bool intakeRunning() const { return m_intakeRunning; }
+    bool intakeRunning() const { return m_busy.step() == Step::TakingIn; }
     // Makes a running intake stop at its next pause (the window is closing).
     void requestStop() { m_stopRequested = true; }
 
@@ -133,6 +135,15 @@ public:
 
     platform::ListRows& rows() { return m_rows; }
 
+    // What is running now; the window marks its own steps (a run, an undo) here too.
+    BusyState& busy() { return m_busy; }
+    const BusyState& busy() const { return m_busy; }
+
+    // Rows a refresh reads before it looks whether the window is due a turn.
+    static constexpr std::size_t kRefreshSlice = 1024;
+    // How long a step runs at most before the window may answer again.
+    static constexpr std::chrono::milliseconds kAnswerEvery{30};
+
 private:
     void noteLeftOut(platform::Path path, const platform::Failure& failure);
     // The status text for a new row.
@@ -145,7 +156,7 @@ private:
     platform::FileSystem& m_fs;
     std::function<void()> m_refresh;
 
-    bool m_intakeRunning = false;
+    BusyState m_busy;
     bool m_stopRequested = false;
     std::uint16_t m_addCounter = 0;  // rows added modulo 64, never reset
     int m_lastSortColumn = 0;        // 0: no column clicked yet

@@ -36,10 +36,16 @@ int runBox(QMessageBox& box, bool busy) {
 }
 
 // Swallows the user's input to every window while it is installed on the
-// application; everything else, painting included, passes.
+// application; everything else, painting included, passes. A close request
+// is input too, unless it is let through.
 class InputSwallower : public QObject {
+public:
+    explicit InputSwallower(bool closeTaken = false) : m_closeTaken(closeTaken) {}
+
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            return !m_closeTaken;
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -62,12 +68,14 @@ protected:
             case QEvent::DragEnter:
             case QEvent::DragMove:
             case QEvent::Drop:
-            case QEvent::Close:
                 return true;
             default:
                 return false;
         }
     }
+
+private:
+    bool m_closeTaken;
 };
 
 // Keeps a question open until one of its buttons answers it: Escape and a
@@ -150,6 +158,13 @@ void QtUserInterface::processPendingEvents() {
         return;
     QCoreApplication::processEvents();
     m_lastEvents.start();
+}
+
+void QtUserInterface::answerWithoutInput() {
+    InputSwallower swallower(true);
+    QCoreApplication::instance()->installEventFilter(&swallower);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&swallower);
 }
 
 void QtUserInterface::repaintOnly() {

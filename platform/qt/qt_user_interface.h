@@ -30,6 +30,7 @@ public:
     // Drops every user input event that is pending (clicks, keys, wheel,
     // touch, drops, close requests) while painting and other events run.
     void repaintOnly() override;
+    void answerWithoutInput() override;
 
 private:
     QPointer<QWidget> m_window;

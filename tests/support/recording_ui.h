@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     void beep() override { ++beeps; }
     void processPendingEvents() override { ++yields; }
     void repaintOnly() override { ++repaints; }
+    void answerWithoutInput() override {
+        ++quietTurns;
+        if (onQuietTurn)
+            onQuietTurn();
+    }
 
     std::vector<std::string> hints;  // every text panel 2 showed, in order
     std::string statisticsToolTip;
@@ -79,6 +85,8 @@ public:
     int beeps = 0;
     int yields = 0;
     int repaints = 0;
+    int quietTurns = 0;                 // turns of the loop without input
+    std::function<void()> onQuietTurn;  // what such a turn runs
 
 private:
     std::string m_statistics = "0 Dateien";
