@@ -80,8 +80,8 @@ setfattr -n user.DOSATTRIB -v '"0x21"' "$mnt/datei.txt"
 check "setfattr reaches the source" same "$(getfattr --absolute-names -n user.DOSATTRIB --only-values "$src/datei.txt")" 0x21
 setfattr -x user.DOSATTRIB "$mnt/datei.txt"
 check "setfattr -x reaches the source" same "$(getfattr --absolute-names -d "$src/datei.txt" 2>&1)" ""
-check "an xattr on a link is refused as on the source" \
-    bash -c '! setfattr -h -n user.x -v 1 "$1/link" 2>/dev/null' _ "$mnt"
+link_xattr_refused() { ! setfattr -h -n user.x -v 1 "$mnt/link" 2>/dev/null; }
+check "an xattr on a link is refused as on the source" link_xattr_refused
 check "the link's target did not get it" same "$(getfattr --absolute-names -d "$src/datei.txt" 2>&1)" ""
 
 before_atime=$(stat -c %X "$src/ordner/alt")
@@ -112,7 +112,7 @@ check "mkdir, create, write and symlink reach the source" same "$(listing "$src/
     "$(printf 'd  .\nf  ./datei\nl ../datei.txt ./link')"
 rm "$mnt/neu/datei" "$mnt/neu/link"
 rmdir "$mnt/neu"
-check "unlink and rmdir reach the source" same "$(ls -A "$src" | grep -c '^neu$' || true)" 0
+check "unlink and rmdir reach the source" test ! -e "$src/neu"
 
 delayfs_unmount_all
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the delayfs_* results are read by the scripts that source this
 # Mounting and unmounting delayfs for the scripts beside this file; sourced,
 # not run. Every mount is made on a new temporary folder, with delayfs in
 # the foreground so that what it says is kept, and is undone by
