@@ -12,6 +12,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     locales tzdata attr
     ntfs-3g dosfstools
+    fuse3 libfuse3-dev
     xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation
     dbus at-spi2-core
     clang-format clang-tidy
