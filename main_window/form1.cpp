@@ -418,6 +418,7 @@ void Form1::connectEvents() {
     // One step at a time: a drop is refused while another step runs.
     m_liste->setDropGate([this] { return !busy(); });
     m_workList->setRefreshHandler([this] { ChkSituation(); });
+    m_model->setAnswer([this] { m_ui->answerWithoutInput(); });
     connect(m_touchChk, &QCheckBox::clicked, this, &Form1::TouchChk_Click);
     connect(m_toolTipCheck, &QCheckBox::clicked, this, &Form1::ToolTipCheck_Click);
     m_image1->onClick = [this] { Image1_Click(); };

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -170,10 +175,7 @@ void RowStore::setSortOrder(SortOrder order) {
     }
 }
 
-void RowStore::sortNow() {
-    if (m_observer != nullptr) {
-        m_observer->rowsAboutToBeSorted();
-    }
+std::vector<std::uint32_t> RowStore::newOrder() const {
     const std::size_t n = m_rows.size();
     // order[new display position] = old display position; sorted stably so
     // that equal keys keep the order they are shown in.
@@ -221,9 +223,79 @@ void RowStore::sortNow() {
         }
         sortBy(keys);
     }
+    return order;
+}
 
+void RowStore::sortNow() {
+    std::vector<std::uint32_t> order;
+    std::vector<Row> sortedRows;
+    std::optional<Index> newIndex;
+    if (m_answer && m_rows.size() >= kSortAsideFrom) {
+        // A long sort is worked out aside while the window keeps answering:
+        // the rows are only read meanwhile, and nothing else changes them.
+        // Where the new order scatters the rows (by name or time), moving them
+        // would take the window's time too, so they are copied into it aside,
+        // at the cost of a second copy for the time of the sort; rows sorted
+        // into two groups (by type or a flag) move in place in a moment.
+        const SortBy sortBy = columnInfo(m_sortKey).sortBy;
+        const bool scattered = sortBy == SortBy::FullPath || sortBy == SortBy::Time;
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::thread aside([&] {
+            std::vector<std::uint32_t> newToOld = newOrder();
+            std::vector<Row> rows;
+            if (scattered) {
+                rows.reserve(newToOld.size());
+                for (std::size_t i = newToOld.size(); i-- > 0;)
+                    rows.push_back(at(newToOld[i]));
+            }
+            // The index of the rows in their new places, made aside as well.
+            const std::size_t n = newToOld.size();
+            Index index =
+                indexFor(n, [&](std::size_t storeIndex) { return at(newToOld[n - 1 - storeIndex]).hash; });
+            const std::lock_guard lock(mutex);
+            order = std::move(newToOld);
+            sortedRows = std::move(rows);
+            newIndex = std::move(index);
+            done = true;
+            ready.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        while (!ready.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; })) {
+            lock.unlock();
+            m_answer();
+            lock.lock();
+        }
+        lock.unlock();
+        aside.join();
+    } else {
+        order = newOrder();
+    }
+    if (m_observer != nullptr) {
+        m_observer->rowsAboutToBeSorted();
+    }
+    if (!sortedRows.empty() || order.empty()) {
+        m_rows.swap(sortedRows);
+        std::vector<Row>().swap(sortedRows);
+    } else {
+        permute(order);
+    }
+    if (newIndex) {
+        m_slotBits = newIndex->bits;
+        m_slots.swap(newIndex->slots);
+    } else {
+        rebuildIndex();
+    }
+    if (m_observer != nullptr) {
+        m_observer->rowsSorted(order);
+    }
+}
+
+void RowStore::permute(const std::vector<std::uint32_t>& order) {
     // Moved in place along the permutation's cycles: a second copy of a
     // million rows would be the largest thing in memory at the end of an intake.
+    const std::size_t n = order.size();
     const auto source = [&](std::size_t storeIndex) { return n - 1 - order[n - 1 - storeIndex]; };
     std::vector<bool> placed(n, false);
     for (std::size_t start = 0; start < n; ++start) {
@@ -241,10 +313,6 @@ void RowStore::sortNow() {
             m_rows[to] = m_rows[from];
             to = from;
         }
-    }
-    rebuildIndex();
-    if (m_observer != nullptr) {
-        m_observer->rowsSorted(order);
     }
 }
 
@@ -352,12 +420,25 @@ void RowStore::insertIntoIndex(std::uint32_t storeIndex) {
     m_slots[pos] = storeIndex + 1;
 }
 
-void RowStore::rebuildIndex() {
-    m_slotBits = slotBitsFor(m_rows.size() + 1);
-    m_slots.assign(std::size_t{1} << m_slotBits, 0);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        insertIntoIndex(static_cast<std::uint32_t>(i));
+RowStore::Index RowStore::indexFor(std::size_t rows,
+                                   const std::function<std::uint32_t(std::size_t)>& hashAt) {
+    Index index;
+    index.bits = slotBitsFor(rows + 1);
+    index.slots.assign(std::size_t{1} << index.bits, 0);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+        std::size_t pos = static_cast<std::size_t>((hashAt(i) * 2654435761u) >> (32 - index.bits));
+        while (index.slots[pos] != 0)
+            pos = (pos + 1) & mask;
+        index.slots[pos] = static_cast<std::uint32_t>(i + 1);
     }
+    return index;
+}
+
+void RowStore::rebuildIndex() {
+    Index index = indexFor(m_rows.size(), [this](std::size_t i) { return m_rows[i].hash; });
+    m_slotBits = index.bits;
+    m_slots.swap(index.slots);
 }
 
 }  // namespace tolvane::platform

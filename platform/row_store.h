@@ -87,6 +87,12 @@ public:
     // The observer is not owned; nullptr detaches it.
     void setSortObserver(SortObserver* observer) { m_observer = observer; }
 
+    // Called again and again while a long sort is worked out on a thread of
+    // its own, to let the window answer; without it, sorting blocks.
+    void setAnswer(std::function<void()> answer) { m_answer = std::move(answer); }
+    // Rows from which a sort is worked out aside.
+    static constexpr std::size_t kSortAsideFrom = 50000;
+
 private:
     // 32 bytes; the name lives in m_names, the folder in m_folders.
     struct Row {
@@ -115,6 +121,10 @@ private:
     }
 
     void sortNow();
+    // order[new display position] = old display position.
+    std::vector<std::uint32_t> newOrder() const;
+    // Puts the rows in the order `order` gives (new display position -> old).
+    void permute(const std::vector<std::uint32_t>& order);
     std::vector<std::uint32_t> nameOrder() const;
     std::uint32_t internReason(const std::string& reason);
     // Drops the names of removed rows once they are most of the buffer.
@@ -125,6 +135,12 @@ private:
     std::size_t slotOf(std::uint32_t hash) const;
     void insertIntoIndex(std::uint32_t storeIndex);
     void rebuildIndex();
+    struct Index {
+        std::vector<std::uint32_t> slots;
+        unsigned bits = 0;
+    };
+    // The index of `rows` rows whose store index i has the hash hashAt(i).
+    static Index indexFor(std::size_t rows, const std::function<std::uint32_t(std::size_t)>& hashAt);
 
     CaseFold m_fold;
     FolderTable m_folders;
@@ -139,6 +155,7 @@ private:
     Column m_sortKey = Column::Type;
     SortOrder m_sortOrder = SortOrder::Ascending;
     SortObserver* m_observer = nullptr;
+    std::function<void()> m_answer;
 };
 
 }  // namespace tolvane::platform

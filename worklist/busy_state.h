@@ -8,7 +8,7 @@ namespace tolvane::worklist {
 // lets its events run now and then, so that it keeps painting and can be
 // closed; input that would start another step waits or is ignored. The
 // window decides that from this state, in one place.
-enum class Step : std::uint8_t { Idle, TakingIn, Refreshing, Applying, Undoing };
+enum class Step : std::uint8_t { Idle, TakingIn, Sorting, Refreshing, Applying, Undoing };
 
 class BusyState {
 public:

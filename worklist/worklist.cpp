@@ -85,6 +85,10 @@ Summary WorkList::ChkSituation(bool touchChecked) {
     // rows never freeze it. Nothing can change the list meanwhile: the
     // window takes no input while a step runs.
     FactReader reader(m_fs, m_rows);
+    // The step before (a sort, the end of an intake) may have used the
+    // window's time already: a long refresh lets it answer first.
+    if (summary.entries > kRefreshSlice)
+        m_ui.answerWithoutInput();
     auto lastTurn = std::chrono::steady_clock::now();
     for (std::size_t first = 0; first < summary.entries && !m_stopRequested; first += kRefreshSlice) {
         const std::size_t count = std::min(kRefreshSlice, summary.entries - first);
@@ -293,6 +297,8 @@ void WorkList::ScanFolder(platform::FileSystemPass& pass, platform::FolderId fol
 }
 
 void WorkList::Liste_ColumnClick(int position) {
+    // A sort of a long list lets the window answer while it is worked out.
+    const BusyState::Scope step(m_busy, Step::Sorting);
     if (position == m_lastSortColumn) {
         m_rows.setSortOrder(m_rows.sortOrder() == platform::ListRows::SortOrder::Ascending
                                 ? platform::ListRows::SortOrder::Descending

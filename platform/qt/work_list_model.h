@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include <QAbstractTableModel>
@@ -40,6 +41,10 @@ public:
     // Announces pending insertions and column changes to the views now
     // instead of at the next turn of the event loop.
     void flush();
+
+    // Called again and again while a long sort is worked out aside, to let
+    // the window answer meanwhile.
+    void setAnswer(std::function<void()> answer) { m_store.setAnswer(std::move(answer)); }
 
     // What a row shows, for views that need more than the column texts.
     const RowStore& store() const { return m_store; }

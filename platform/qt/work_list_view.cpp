@@ -146,6 +146,25 @@ void WorkListView::selectionChanged(const QItemSelection& selected, const QItemS
     announce(deselected, QAccessible::SelectionRemove);
 }
 
+void WorkListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    // Below this many rows Qt's own handling costs nothing worth saving.
+    constexpr int kMeasuredRows = 64;
+    if (!topLeft.isValid() || !bottomRight.isValid() || bottomRight.row() - topLeft.row() < kMeasuredRows) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void WorkListView::mousePressEvent(QMouseEvent* event) {
     m_pressed = true;
     QTreeView::mousePressEvent(event);

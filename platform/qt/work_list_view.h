@@ -66,6 +66,12 @@ protected:
     // as QTreeView does, without listing every selected cell first: a
     // selection of a million rows would make seven million indexes for it.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // Repaints what is on screen when many rows changed at once, as a
+    // refresh changes them: Qt's views measure every changed cell to find
+    // what to repaint, seconds for a million rows. The rows keep their one
+    // height, so nothing else depends on their texts.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
