@@ -1,7 +1,11 @@
 // A real drop of a temporary tree on the real window, offscreen: rows, order,
 // selection, status texts, progress and the boxes afterwards.
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/work_list_view.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/form1_window.h"
 #include "tests/support/path_access.h"
@@ -152,6 +157,61 @@ private Q_SLOTS:
         QVERIFY(ran);
         QCOMPARE(window.rows().count(), std::size_t{420});
         QCOMPARE(window.rows().sortKey(), tolvane::platform::Column::Type);
+    }
+
+    // A click on the list or on "Datum und Zeit ändern" refreshes every row; in
+    // the middle of an intake it must wait, not read the rows once more.
+    void clicksDuringAnIntakeReadNoRowTwice() {
+        const tolvane::test::TempDir dir;
+        std::vector<Path> files;
+        for (int folder = 0; folder < 20; ++folder)
+            for (int file = 0; file < 20; ++file)
+                files.push_back(dir.makeFile("T/o" + std::to_string(folder) + "/f" + std::to_string(file)));
+        const auto readsOfAnIntake = [&](bool click) {
+            tolvane::test::FailingFileSystem fs;
+            // Slow listings, as on a share: the intake pauses between folders.
+            fs.afterList = [](const Path&, std::vector<tolvane::platform::DirEntry>&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
+            Form1 window({fs, m_services.clock, *m_services.regional});
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return -1;
+            QMimeData data;
+            QByteArray uris;
+            for (int folder = 0; folder < 20; ++folder)
+                uris += fileUri(dir.path() / "T" / ("o" + std::to_string(folder))) + "\r\n";
+            data.setData(QStringLiteral("text/uri-list"), uris);
+            drop(window, data);
+            // At the intake's first pause with rows in the list.
+            bool clicked = false;
+            QTimer clicker;
+            QObject::connect(&clicker, &QTimer::timeout, &window, [&] {
+                const std::size_t count = window.rows().count();
+                if (count == 0)
+                    return;
+                clicker.stop();
+                clicked = count < 400;
+                Q_EMIT control<tolvane::platform::WorkListView>(window, QStringLiteral("Liste"))
+                    ->listClicked();
+                control<QCheckBox>(window, QStringLiteral("TouchChk"))->click();
+            });
+            if (click)
+                clicker.start(0);
+            if (!QTest::qWaitFor([&] {
+                    return panelText(window, StatusBar::kHints) == QStringLiteral("Eintragung beendet");
+                }))
+                return -1;
+            if (click && !clicked)
+                return -2;  // the click came too late to show anything
+            int reads = 0;
+            for (const Path& file : files)
+                reads += fs.callCount(tolvane::test::FailingFileSystem::Operation::kReadEntry, file);
+            return reads;
+        };
+        const int plain = readsOfAnIntake(false);
+        QVERIFY(plain > 0);
+        QCOMPARE(readsOfAnIntake(true), plain);
     }
 
     void dropWithoutFileNamesShowsTheHintOnly() {

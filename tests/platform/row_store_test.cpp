@@ -408,5 +408,57 @@ TEST(RowStoreSorting, ObserverLearnsWhereEachRowWent) {
     EXPECT_NE(observer.after, observer.before);
 }
 
+// A long list is sorted aside while the window answers; it must end up as
+// the same sort in place leaves it: order, ties, selection, facts, the index.
+TEST(RowStoreSorting, SortedAsideLikeInPlace) {
+    const std::size_t count = RowStore::kSortAsideFrom + 1000;
+    RowStore inPlace;
+    RowStore aside;
+    aside.setAnswer([] {});
+    for (RowStore* store : {&inPlace, &aside}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // Repeated names in several folders and cases, for ties and folding.
+            const std::string name = (i % 3 == 0 ? "N" : "n") + std::to_string((i * 7919) % 20011);
+            store->addPath(Path("/d" + std::to_string(i % 5) + "/" + name), i % 11 == 0);
+        }
+        for (std::size_t row = 0; row < count; ++row) {
+            if (row % 13 == 0)
+                store->setFailure(row, Failure{2, "Datei nicht gefunden"});
+            else if (row % 17 != 0)
+                store->setFacts(row, static_cast<AttributeWord>(row % 64),
+                                at(2000 + static_cast<int>(row % 30), 1, 1, std::chrono::seconds(row % 977)));
+            store->setSelected(row, row % 3 == 1);
+        }
+    }
+    const auto same = [&] {
+        ASSERT_EQ(paths(aside), paths(inPlace));
+        ASSERT_EQ(selection(aside), selection(inPlace));
+        for (std::size_t row = 0; row < count; ++row) {
+            ASSERT_EQ(aside.facts(row), inPlace.facts(row)) << row;
+            if (aside.facts(row) == RowStore::Facts::Read) {
+                ASSERT_EQ(aside.lastWrite(row), inPlace.lastWrite(row)) << row;
+            }
+        }
+    };
+    for (const auto& [key, order] :
+         std::vector<std::pair<Column, ListRows::SortOrder>>{{Column::Name, kAsc},
+                                                             {Column::Type, kDesc},
+                                                             {Column::DateTime, kAsc},
+                                                             {Column::Hidden, kAsc},
+                                                             {Column::Name, kDesc}}) {
+        for (RowStore* store : {&inPlace, &aside}) {
+            store->setSortKey(key);
+            store->setSortOrder(order);
+            store->setSorted(true);
+        }
+        SCOPED_TRACE(static_cast<int>(key));
+        same();
+    }
+    // The index made aside finds every row and no other.
+    for (std::size_t row = 0; row < count; row += 997)
+        EXPECT_TRUE(aside.containsPath(inPlace.path(row)));
+    EXPECT_FALSE(aside.containsPath("/d0/weg"));
+}
+
 }  // namespace
 }  // namespace tolvane::platform

@@ -118,6 +118,25 @@ TEST_F(WorkListTest, VanishedEntryShowsItsReasonAndTheRefreshGoesOn) {
     EXPECT_FALSE(m_ui.busy);
 }
 
+// A long refresh lets the window answer, as a refresh, and stops as soon as
+// the window is closed.
+TEST_F(WorkListTest, LongRefreshAnswersAsARefreshAndStopsWhenAsked) {
+    for (std::size_t i = 0; i < WorkList::kRefreshSlice + 10; ++i)
+        m_rows.addPath(m_dir.makeFile("f" + std::to_string(i)), false);
+    std::vector<Step> stepsSeen;
+    m_ui.onQuietTurn = [&] {
+        stepsSeen.push_back(m_list.busy().step());
+        m_list.requestStop();
+    };
+    m_list.ChkSituation(false);
+    EXPECT_EQ(stepsSeen, std::vector<Step>{Step::Refreshing});
+    EXPECT_TRUE(m_list.busy().idle());
+    // Stopped before the first slice: not one row was read.
+    for (std::size_t row = 0; row < m_rows.count(); ++row)
+        ASSERT_EQ(m_rows.facts(row), platform::RowStore::Facts::Unread) << row;
+    EXPECT_FALSE(m_ui.busy);
+}
+
 TEST_F(WorkListTest, DateFieldsNeedASelectionAndTheTimeSwitch) {
     EXPECT_FALSE(m_list.ChkSituation(true).dateFieldsEnabled);
     addFiles({0}, {false});
