@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "changes/changes_texts.h"
 #include "changes/file_time_stuff.h"
 #include "platform/busy_pointer.h"
+#include "worklist/row_pool.h"
 
 namespace tolvane::changes {
 
@@ -74,8 +76,21 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         platform::Result<std::unique_ptr<platform::OpenEntry>> entry;
     };
     std::deque<Ahead> ahead;
-    // Without a journal nothing is gained by opening ahead.
-    const std::size_t batch = journal ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
+    // On a share, where every call waits for the network, the entries are
+    // opened (and their words read) by many threads at once; the writes stay
+    // in the run's order, one after the other, so that a "Nein" leaves every
+    // entry after the failed one as it was. Locally, and without a journal,
+    // nothing is gained by opening ahead.
+    std::unique_ptr<worklist::RowPool> openers;
+    if (count > 0) {
+        if (const std::size_t threads = worklist::RowPool::threadsFor(*pass, m_rows.folder(count - 1));
+            threads > 1)
+            openers = std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), threads);
+    }
+    const std::size_t batch =
+        journal || openers ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
+    std::vector<std::size_t> toOpen;
+    std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>> opened;
     std::size_t nextRow = count;  // rows below it have been opened ahead
     std::uint32_t sequence = 0;
 
@@ -91,12 +106,15 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         if (!m_rows.isSelected(row))
             continue;
         if (ahead.empty()) {
-            while (nextRow > 0 && ahead.size() < batch) {
-                const std::size_t next = --nextRow;
-                if (!m_rows.isSelected(next))
-                    continue;
-                Ahead item{next, sequence++,
-                           pass->open(m_rows.folder(next), m_rows.name(next), m_rows.kind(next))};
+            toOpen.clear();
+            while (nextRow > 0 && toOpen.size() < batch) {
+                if (m_rows.isSelected(--nextRow))
+                    toOpen.push_back(nextRow);
+            }
+            openAll(toOpen, *pass, openers.get(), opened);
+            for (std::size_t k = 0; k < toOpen.size(); ++k) {
+                const std::size_t next = toOpen[k];
+                Ahead item{next, sequence++, std::move(opened[k])};
                 if (journal && item.entry)
                     journal->before(item.sequence, m_rows.folders(), m_rows.folder(next), m_rows.name(next),
                                     m_rows.kind(next), item.entry.value()->state());
@@ -130,6 +148,26 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // Input that arrived during the last stretch must not act after the run.
     m_ui.repaintOnly();
     return outcome;
+}
+
+void ApplyRun::openAll(const std::vector<std::size_t>& rows, platform::FileSystemPass& pass,
+                       worklist::RowPool* openers,
+                       std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>>& opened) {
+    opened.clear();
+    const auto open = [this, &rows](platform::FileSystemPass& through, std::size_t k) {
+        const std::size_t row = rows[k];
+        return through.open(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
+    };
+    if (openers == nullptr) {
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            opened.push_back(open(pass, k));
+        return;
+    }
+    // Each thread fills its own slots: no result waits for another.
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        opened.emplace_back(platform::Failure{});
+    openers->run(rows.size(),
+                 [&](platform::FileSystemPass& through, std::size_t k) { opened[k] = open(through, k); });
 }
 
 platform::Status ApplyRun::applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "changes/apply_plan.h"
 #include "changes/date_time_fields.h"
@@ -11,6 +12,7 @@
 #include "platform/list_rows.h"
 #include "platform/state_files.h"
 #include "platform/user_interface.h"
+#include "worklist/row_pool.h"
 #include "worklist/worklist.h"
 
 namespace tolvane::changes {
@@ -44,6 +46,11 @@ public:
 
 private:
     void UserInfo(const std::string& text);
+    // Opens the entries of `rows` into `opened`, in the same order; by
+    // `openers` when given, else one after the other through `pass`.
+    void openAll(const std::vector<std::size_t>& rows, platform::FileSystemPass& pass,
+                 worklist::RowPool* openers,
+                 std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>>& opened);
     // Applies the plan to one entry; the first failure, if any.
     platform::Status applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
                                 platform::FolderTextCache& folderTexts, std::size_t row,

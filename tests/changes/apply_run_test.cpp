@@ -258,6 +258,39 @@ TEST_F(VanishedEntries, NoStopsAtOnceAndLeavesTheRestUntouched) {
     EXPECT_EQ(m_refreshes, 1);
 }
 
+// On a share the entries are opened by many threads ahead of the writes; the
+// writes stay in the run's order, so that a "Nein" leaves the rest as it was.
+class OpenedAheadOnAShare : public ApplyRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OpenedAheadOnAShare, WritesInOrderAndNoLeavesTheRestUntouched) {
+    m_fs.seemsRemote = GetParam();
+    const std::vector<Path> paths = files(600);
+    // From the bottom: 500 is the first failure (Ja), 100 the second (Nein).
+    std::filesystem::remove(paths[499]);
+    std::filesystem::remove(paths[99]);
+    m_boxes = {kOn, kGrey, kGrey, kOff};
+    m_ui.answers = {true, false};
+    EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
+
+    EXPECT_EQ(m_ui.messages.size(), 2u);
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        if (n == 499 || n == 99)
+            continue;
+        EXPECT_EQ(flags(paths[n]), n > 99 ? attr::kReadOnly : 0u) << n;
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kWriteAttributes, paths[n]), n > 99 ? 1 : 0)
+            << n;
+        // Each opened once at most, and the untouched ones never written.
+        EXPECT_LE(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, paths[n]), 1) << n;
+    }
+    // Written: the 500 below the "Nein" but the vanished one.
+    EXPECT_EQ(m_fs.written.size(), 600u - 100u - 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndShare, OpenedAheadOnAShare, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Share" : "Local");
+                         });
+
 // A time that cannot be written is a failure like any other, and the entry's
 // attributes are still written before the question.
 TEST_F(ApplyRunTest, ATimeThatCannotBeWrittenAsksAfterTheAttributesAreWritten) {

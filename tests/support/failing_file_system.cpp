@@ -83,7 +83,7 @@ public:
             std::make_unique<FailingEntry>(m_owner, std::move(path), std::move(real).value()));
     }
 
-    bool remote(FolderId folder) override { return m_real->remote(folder); }
+    bool remote(FolderId folder) override { return m_owner.seemsRemote || m_real->remote(folder); }
 
 private:
     FailingFileSystem& m_owner;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     std::size_t openEntryLimit() const override { return m_real->openEntryLimit(); }
 
     platform::FileSystem& real() { return *m_real; }
+
+    // Every folder counts as on a share, for the callers' many-threaded paths.
+    std::atomic<bool> seemsRemote{false};
 
     // Hooks for what must happen in the middle of a caller's work: before
     // each attribute write (with the word asked for), and on each listing
