@@ -70,17 +70,13 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // Entries opened ahead of the run, a batch at a time, so that the journal
     // records them and makes the records durable once per batch, before the
     // first of them is changed. Opening changes nothing.
-    struct Ahead {
-        std::size_t row;
-        std::uint32_t sequence;
-        platform::Result<std::unique_ptr<platform::OpenEntry>> entry;
-    };
     std::deque<Ahead> ahead;
     // On a share, where every call waits for the network, the entries are
-    // opened (and their words read) by many threads at once; the writes stay
-    // in the run's order, one after the other, so that a "Nein" leaves every
-    // entry after the failed one as it was. Locally, and without a journal,
-    // nothing is gained by opening ahead.
+    // opened (and their words read) by many threads at once, and written a
+    // few hundred at a time by many threads too; the questions still come in
+    // the run's order, and a "Nein" puts back what was written ahead of the
+    // failed entry, so that every entry after it is as it was. Locally, and
+    // without a journal, nothing is gained by opening ahead.
     std::unique_ptr<worklist::RowPool> openers;
     if (count > 0) {
         if (const std::size_t threads = worklist::RowPool::threadsFor(*pass, m_rows.folder(count - 1));
@@ -114,7 +110,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
             openAll(toOpen, *pass, openers.get(), opened);
             for (std::size_t k = 0; k < toOpen.size(); ++k) {
                 const std::size_t next = toOpen[k];
-                Ahead item{next, sequence++, std::move(opened[k])};
+                Ahead item{next, sequence++, std::move(opened[k]), {}, {}};
                 if (journal && item.entry)
                     journal->before(item.sequence, m_rows.folders(), m_rows.folder(next), m_rows.name(next),
                                     m_rows.kind(next), item.entry.value()->state());
@@ -129,15 +125,18 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
                 }
             }
         }
+        if (openers && !ahead.front().written)
+            writeAhead(ahead, plan, *openers);
         Ahead item = std::move(ahead.front());
         ahead.pop_front();
-        const platform::Status status =
-            applyEntry(std::move(item.entry), folderTexts, row, plan, journal.get(), item.sequence);
+        const platform::Status status = applyEntry(item, folderTexts, plan, journal.get());
         if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
         }
     }
+    // Stopped: whatever was written ahead of the stop goes back.
+    putBack(ahead, openers.get(), journal.get());
     if (journal) {
         // What the run did is in the journal's records already; only the end's mark is lost here.
         journal->finish(outcome == Outcome::Finished);
@@ -170,28 +169,76 @@ void ApplyRun::openAll(const std::vector<std::size_t>& rows, platform::FileSyste
                  [&](platform::FileSystemPass& through, std::size_t k) { opened[k] = open(through, k); });
 }
 
-platform::Status ApplyRun::applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
-                                      platform::FolderTextCache& folderTexts, std::size_t row,
-                                      const ApplyPlan& plan, JournalWriter* journal, std::uint32_t sequence) {
-    if (!opened)
-        return opened.failure();
-    platform::OpenEntry& entry = *opened.value();
-    const platform::AttributeWord before = entry.facts().attributes;
-    UserInfo(texts::kApplying + folderTexts.displayPrefix(m_rows.folder(row)) +
-             platform::displayText(m_rows.name(row)));
+platform::Status ApplyRun::applyEntry(Ahead& item, platform::FolderTextCache& folderTexts,
+                                      const ApplyPlan& plan, JournalWriter* journal) {
+    if (!item.entry)
+        return item.entry.failure();
+    platform::OpenEntry& entry = *item.entry.value();
+    UserInfo(texts::kApplying + folderTexts.displayPrefix(m_rows.folder(item.row)) +
+             platform::displayText(m_rows.name(item.row)));
+    const platform::Status status = item.written ? *item.written : writeEntry(entry, plan);
+    if (journal != nullptr)
+        journal->after(item.sequence, entry.state());
+    return status;
+}
 
+platform::Status ApplyRun::writeEntry(platform::OpenEntry& entry, const ApplyPlan& plan) {
+    const platform::AttributeWord before = entry.facts().attributes;
     // The time goes first and without clearing the flags: setting a time needs
     // no write access, and a failure between two steps would otherwise leave
     // the file with its flags lost.
     platform::Status timeStatus;
     if (plan.touch && (before & platform::attr::kDirectory) == 0)
         timeStatus = SetFileDateTime(entry, plan.when);
-
     const platform::Status attributeStatus = entry.writeAttributes(newAttributeWord(before, plan.boxes));
-    if (journal != nullptr)
-        journal->after(sequence, entry.state());
     // One question per entry: the first failure is the one the user hears of.
     return timeStatus ? attributeStatus : timeStatus;
+}
+
+void ApplyRun::writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, worklist::RowPool& writers) {
+    const std::size_t count = std::min(ahead.size(), kWriteAhead);
+    writers.run(count, [&](platform::FileSystemPass&, std::size_t k) {
+        Ahead& item = ahead[k];
+        if (!item.entry) {
+            item.written = item.entry.failure();
+            return;
+        }
+        item.before = item.entry.value()->state();
+        item.written = writeEntry(*item.entry.value(), plan);
+    });
+}
+
+void ApplyRun::putBack(std::deque<Ahead>& ahead, worklist::RowPool* writers, JournalWriter* journal) {
+    std::vector<Ahead*> written;
+    for (Ahead& item : ahead) {
+        if (item.written && item.entry)
+            written.push_back(&item);
+    }
+    if (written.empty())
+        return;
+    std::vector<platform::Status> results(written.size());
+    const auto restore = [&](std::size_t k) {
+        results[k] = written[k]->entry.value()->restore(written[k]->before);
+    };
+    if (writers != nullptr) {
+        writers->run(written.size(), [&](platform::FileSystemPass&, std::size_t k) { restore(k); });
+    } else {
+        for (std::size_t k = 0; k < written.size(); ++k)
+            restore(k);
+    }
+    std::string notRestored;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        // The journal learns what the entry holds now: put back, or not.
+        if (journal != nullptr)
+            journal->after(written[k]->sequence, written[k]->entry.value()->state());
+        if (!results[k])
+            notRestored += platform::displayText(m_rows.path(written[k]->row)) + " (" +
+                           results[k].failure().reason + ")\n";
+    }
+    if (!notRestored.empty()) {
+        notRestored.pop_back();
+        m_ui.showMessage(texts::notPutBack(notRestored), platform::UserInterface::Icon::Stop);
+    }
 }
 
 std::string journalFailureText(const platform::Path& folder, const platform::Failure& failure) {

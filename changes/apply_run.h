@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,9 @@ public:
     // sync of the journal per batch. (Measured: smaller batches cost more in
     // syncs than the larger ones lose in the caches.)
     static constexpr std::size_t kBatch = 4096;
+    // Entries written ahead at once on a share: enough for the threads to
+    // overlap their waits, few enough that the window answers in between.
+    static constexpr std::size_t kWriteAhead = 256;
 
     // Runs once over the whole list. The progress bar counts every entry (0
     // for the first handled, never full, 0 again at the end); the hint names
@@ -45,16 +51,31 @@ public:
     Outcome SetNewAttributes(const ApplyPlan& plan);
 
 private:
+    // An entry opened ahead of the run; on a share perhaps written ahead too.
+    struct Ahead {
+        std::size_t row;
+        std::uint32_t sequence;
+        platform::Result<std::unique_ptr<platform::OpenEntry>> entry;
+        std::optional<platform::Status> written;  // set once written ahead
+        platform::EntryState before;              // what it held before, once written ahead
+    };
+
     void UserInfo(const std::string& text);
     // Opens the entries of `rows` into `opened`, in the same order; by
     // `openers` when given, else one after the other through `pass`.
     void openAll(const std::vector<std::size_t>& rows, platform::FileSystemPass& pass,
                  worklist::RowPool* openers,
                  std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>>& opened);
-    // Applies the plan to one entry; the first failure, if any.
-    platform::Status applyEntry(platform::Result<std::unique_ptr<platform::OpenEntry>> opened,
-                                platform::FolderTextCache& folderTexts, std::size_t row,
-                                const ApplyPlan& plan, JournalWriter* journal, std::uint32_t sequence);
+    // Applies the plan to one entry, or takes what writing it ahead gave;
+    // names it in the hint; the first failure, if any.
+    platform::Status applyEntry(Ahead& item, platform::FolderTextCache& folderTexts, const ApplyPlan& plan,
+                                JournalWriter* journal);
+    // The time, then the word; touches nothing but the entry.
+    static platform::Status writeEntry(platform::OpenEntry& entry, const ApplyPlan& plan);
+    // Writes the first entries of `ahead` by many threads at once.
+    static void writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, worklist::RowPool& writers);
+    // Puts back the entries of `ahead` that were written ahead; says which could not be.
+    void putBack(std::deque<Ahead>& ahead, worklist::RowPool* writers, JournalWriter* journal);
 
     platform::ListRows& m_rows;
     platform::StatusBar& m_status;

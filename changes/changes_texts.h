@@ -26,6 +26,12 @@ inline std::string journalFailure(const std::string& folder, const std::string& 
            ")\n\nDie Ausführung wurde angehalten, bevor sie etwas änderte.";
 }
 
+// After a "Nein" on a share, where entries after the failed one had been
+// written ahead and could not all be put back; one path a line.
+inline std::string notPutBack(const std::string& paths) {
+    return "Folgende Objekte wurden im Voraus bearbeitet und ließen sich nicht zurücksetzen:\n" + paths;
+}
+
 inline constexpr const char* kNothingToUndo = "Es gibt keine Ausführung, die sich rückgängig machen lässt.";
 
 // "1 Eintrag", "n Einträge".

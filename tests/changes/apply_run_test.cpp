@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <sys/mount.h>
 #include <vector>
@@ -35,9 +36,16 @@ const std::string kApplying = "Attribute werden übertragen: ";
 class RecordingFileSystem : public FailingFileSystem {
 public:
     RecordingFileSystem() {
-        beforeWriteAttributes = [this](const Path&, AttributeWord word) { written.push_back(word); };
+        // Written by many threads at once on a share.
+        beforeWriteAttributes = [this](const Path&, AttributeWord word) {
+            const std::lock_guard lock(m_writtenMutex);
+            written.push_back(word);
+        };
     }
     std::vector<AttributeWord> written;
+
+private:
+    std::mutex m_writtenMutex;
 };
 
 class ApplyRunTest : public testing::Test {
@@ -258,35 +266,71 @@ TEST_F(VanishedEntries, NoStopsAtOnceAndLeavesTheRestUntouched) {
     EXPECT_EQ(m_refreshes, 1);
 }
 
-// On a share the entries are opened by many threads ahead of the writes; the
-// writes stay in the run's order, so that a "Nein" leaves the rest as it was.
-class OpenedAheadOnAShare : public ApplyRunTest, public testing::WithParamInterface<bool> {};
+// On a share the entries are opened and written by many threads ahead of the
+// run's order; the questions still come in that order, and a "Nein" leaves
+// every entry after the failed one as it was, to the nanosecond.
+class AheadOnAShare : public ApplyRunTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        m_fs.seemsRemote = GetParam();
+        m_paths = files(600);
+        for (const Path& path : m_paths)
+            m_times.push_back(std::filesystem::last_write_time(path));
+        // From the bottom: 500 is the first failure (Ja), 100 the second (Nein).
+        std::filesystem::remove(m_paths[499]);
+        std::filesystem::remove(m_paths[99]);
+        m_boxes = {kOn, kGrey, kGrey, kOff};
+        m_touch = true;
+        m_ui.answers = {true, false};
+    }
 
-TEST_P(OpenedAheadOnAShare, WritesInOrderAndNoLeavesTheRestUntouched) {
-    m_fs.seemsRemote = GetParam();
-    const std::vector<Path> paths = files(600);
-    // From the bottom: 500 is the first failure (Ja), 100 the second (Nein).
-    std::filesystem::remove(paths[499]);
-    std::filesystem::remove(paths[99]);
-    m_boxes = {kOn, kGrey, kGrey, kOff};
-    m_ui.answers = {true, false};
+    // Whether entry `n` holds what it held before the run.
+    bool untouched(std::size_t n) {
+        return flags(m_paths[n]) == 0 && std::filesystem::last_write_time(m_paths[n]) == m_times[n];
+    }
+
+    std::vector<Path> m_paths;
+    std::vector<std::filesystem::file_time_type> m_times;
+};
+
+TEST_P(AheadOnAShare, QuestionsInOrderAndNoLeavesTheRestAsItWas) {
     EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
-
-    EXPECT_EQ(m_ui.messages.size(), 2u);
-    for (std::size_t n = 0; n < paths.size(); ++n) {
+    const Failure gone = tolvane::test::readAttributes(m_fs.real(), m_paths[99]).failure();
+    EXPECT_EQ(questions(),
+              (std::vector<std::string>{question(m_paths[499], gone), question(m_paths[99], gone)}));
+    for (std::size_t n = 0; n < m_paths.size(); ++n) {
         if (n == 499 || n == 99)
             continue;
-        EXPECT_EQ(flags(paths[n]), n > 99 ? attr::kReadOnly : 0u) << n;
-        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kWriteAttributes, paths[n]), n > 99 ? 1 : 0)
-            << n;
-        // Each opened once at most, and the untouched ones never written.
-        EXPECT_LE(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, paths[n]), 1) << n;
+        if (n > 99) {
+            EXPECT_EQ(flags(m_paths[n]), attr::kReadOnly) << n;
+            EXPECT_EQ(localTime(m_paths[n]), m_whenLocal) << n;
+        } else {
+            EXPECT_TRUE(untouched(n)) << n;
+        }
+        EXPECT_LE(m_fs.callCount(FailingFileSystem::Operation::kReadEntry, m_paths[n]), 1) << n;
     }
-    // Written: the 500 below the "Nein" but the vanished one.
-    EXPECT_EQ(m_fs.written.size(), 600u - 100u - 1u);
+    EXPECT_EQ(m_ui.hints.back(), "Abgebrochen");
 }
 
-INSTANTIATE_TEST_SUITE_P(LocalAndShare, OpenedAheadOnAShare, testing::Bool(),
+TEST_P(AheadOnAShare, WhatCannotBePutBackIsSaid) {
+    m_fs.failOn(FailingFileSystem::Operation::kRestore, m_paths[98], {13, "Zugriff verweigert"});
+    EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
+    if (!GetParam()) {
+        // Written one after the other: nothing after the "Nein" was touched.
+        EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kRestore, m_paths[98]), 0);
+        EXPECT_EQ(m_ui.messages.size(), 2u);
+        return;
+    }
+    ASSERT_EQ(m_ui.messages.size(), 3u);
+    EXPECT_EQ(m_ui.messages[2].text,
+              "Folgende Objekte wurden im Voraus bearbeitet und ließen sich nicht zurücksetzen:\n" +
+                  m_paths[98].string() + " (Zugriff verweigert)");
+    EXPECT_EQ(m_ui.messages[2].icon, platform::UserInterface::Icon::Stop);
+    for (std::size_t n = 0; n < 98; ++n)
+        EXPECT_TRUE(untouched(n)) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndShare, AheadOnAShare, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& param) {
                              return std::string(param.param ? "Share" : "Local");
                          });
