@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
     std::printf("ours / (a) = %.2f (target <= 2.0)\n", ours / minimal);
     std::printf("ours / (b) = %.2f (target < 1)\n", ours / shell);
     std::printf("ours / (c) = %.2f (what the run adds to the backend)\n", ours / backend);
+    std::printf("(a) / ours = %.2f (on a share: target >= 2)\n", minimal / ours);
     const double journalled = seconds(best[4]);
     std::printf("ours with the undo journal       %8.3f s  %6.2f us/file\n", journalled,
                 1e6 * journalled / static_cast<double>(count));

@@ -98,6 +98,9 @@ public:
         ++pauses;
     }
 
+    void repaintOnly() override { m_real.repaintOnly(); }
+    void answerWithoutInput() override { m_real.answerWithoutInput(); }
+
     double inEvents = 0;
     long pauses = 0;
 
@@ -173,6 +176,8 @@ int main(int argc, char** argv) {
     TimedUi ui(realUi);
     tolvane::worklist::WorkList list(*model, *status, progress, ui, *fileSystem);
 
+    // As the window does: a long sort lets the loop answer while it is worked out.
+    model->setAnswer([&ui] { ui.answerWithoutInput(); });
     Clock::duration refreshInIntake{};
     LoopWatch watch;
     list.setRefreshHandler([&] {
@@ -180,20 +185,18 @@ int main(int argc, char** argv) {
         list.ChkSituation(false);
         refreshInIntake = Clock::now() - start;
     });
-    // The closing sort and refresh run once, without a pause, by design; the
-    // watch covers the intake up to them.
+    // The watch covers the whole drop, its closing sort and refresh included.
     Clock::time_point closingStart{};
     QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, [&] {
-        if (closingStart == Clock::time_point{}) {
+        if (closingStart == Clock::time_point{})
             closingStart = Clock::now();
-            watch.stop();
-        }
     });
     watch.start();
     const auto intakeStart = Clock::now();
     list.takeDrop(std::vector<tolvane::platform::Path>{root});
     QApplication::processEvents();
     double intake = seconds(Clock::now() - intakeStart);
+    watch.stop();
     const double closing = closingStart == Clock::time_point{} ? 0.0 : seconds(Clock::now() - closingStart);
     const long rss = peakRssMb();
     const double gap = watch.longest;
@@ -226,13 +229,13 @@ int main(int argc, char** argv) {
     std::printf("(c) one refresh of all rows           %8.3f s\n", refresh);
     std::printf("    bare per-entry queries            %8.3f s\n", bare);
     std::printf("(d) peak RSS                          %8ld MB\n", rss);
-    std::printf(
-        "    longest gap between event loop runs %6.3f s   (before the closing sort; target <= 0.1)\n", gap);
-    std::printf("    closing sort and refresh          %8.3f s   (one step without a pause)\n", closing);
+    std::printf("    longest gap between event loop runs %6.3f s   (the whole drop; target <= 0.1)\n", gap);
+    std::printf("    closing sort and refresh          %8.3f s\n", closing);
     std::printf("    pauses of the intake              %8ld     (%.3f s running events)\n", ui.pauses,
                 ui.inEvents);
     std::printf("ratio (b)/(a) = %.2f   (target <= 1.5)\n", intake / walk);
     std::printf("ratio (c)/bare = %.2f  (target <= 1.5)\n", refresh / bare);
+    std::printf("ratio (a)/(b) = %.2f   (on a share: target >= 5)\n", walk / intake);
     std::printf("intake seconds: %.6f\n", intake);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 #include <QAccessible>
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
-#include <functional>
 
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         ticker.stop();
         longest = std::max(longest, seconds(Clock::now() - last));
-        std::printf("%-28s %8.3f s, longest unanswered stretch %6.3f s\n", what, seconds(Clock::now() - begin),
-                    longest);
+        std::printf("%-28s %8.3f s, longest unanswered stretch %6.3f s\n", what,
+                    seconds(Clock::now() - begin), longest);
     };
     const auto button = [&](int index) {
         return [&window, index] {
@@ -119,9 +119,8 @@ int main(int argc, char** argv) {
         };
     };
     const auto header = list->header();
-    step("click in the list", [&] {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
-    });
+    step("click in the list",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 5)); });
     step("sort by Name", [&] {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));

@@ -78,13 +78,12 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // failed entry, so that every entry after it is as it was. Locally, and
     // without a journal, nothing is gained by opening ahead.
     std::unique_ptr<worklist::RowPool> openers;
-    if (count > 0) {
-        if (const std::size_t threads = worklist::RowPool::threadsFor(*pass, m_rows.folder(count - 1));
-            threads > 1)
-            openers = std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), threads);
-    }
+    if (count > 0 && pass->remote(m_rows.folder(count - 1)))
+        openers =
+            std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), worklist::RowPool::kRemoteThreads);
     const std::size_t batch =
         journal || openers ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
+    std::vector<std::unique_ptr<platform::OpenEntry>> done;  // on a share: to be closed
     std::vector<std::size_t> toOpen;
     std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>> opened;
     std::size_t nextRow = count;  // rows below it have been opened ahead
@@ -130,6 +129,12 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         Ahead item = std::move(ahead.front());
         ahead.pop_front();
         const platform::Status status = applyEntry(item, folderTexts, plan, journal.get());
+        if (openers && item.entry) {
+            // Closing waits for the share as well: many at once.
+            done.push_back(std::move(item.entry).value());
+            if (done.size() >= kWriteAhead)
+                closeAll(done, *openers);
+        }
         if (!status && !m_ui.askYesNo(failureQuestion(m_rows.path(row), status.failure()))) {
             outcome = Outcome::Cancelled;
             break;
@@ -137,6 +142,8 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     }
     // Stopped: whatever was written ahead of the stop goes back.
     putBack(ahead, openers.get(), journal.get());
+    if (openers)
+        closeAll(done, *openers);
     if (journal) {
         // What the run did is in the journal's records already; only the end's mark is lost here.
         journal->finish(outcome == Outcome::Finished);
@@ -206,6 +213,12 @@ void ApplyRun::writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, workl
         item.before = item.entry.value()->state();
         item.written = writeEntry(*item.entry.value(), plan);
     });
+}
+
+void ApplyRun::closeAll(std::vector<std::unique_ptr<platform::OpenEntry>>& entries,
+                        worklist::RowPool& closers) {
+    closers.run(entries.size(), [&](platform::FileSystemPass&, std::size_t k) { entries[k].reset(); });
+    entries.clear();
 }
 
 void ApplyRun::putBack(std::deque<Ahead>& ahead, worklist::RowPool* writers, JournalWriter* journal) {

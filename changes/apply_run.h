@@ -74,6 +74,9 @@ private:
     static platform::Status writeEntry(platform::OpenEntry& entry, const ApplyPlan& plan);
     // Writes the first entries of `ahead` by many threads at once.
     static void writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, worklist::RowPool& writers);
+    // Closes `entries` by many threads at once and empties it.
+    static void closeAll(std::vector<std::unique_ptr<platform::OpenEntry>>& entries,
+                         worklist::RowPool& closers);
     // Puts back the entries of `ahead` that were written ahead; says which could not be.
     void putBack(std::deque<Ahead>& ahead, worklist::RowPool* writers, JournalWriter* journal);
 

@@ -9,7 +9,7 @@ std::size_t threadsFor(platform::FileSystem& fileSystem, const platform::ListRow
     if (threads != 0 || rows.count() == 0)
         return threads == 0 ? 1 : threads;
     const auto pass = fileSystem.beginPass(rows.folders());
-    return RowPool::threadsFor(*pass, rows.folder(0));
+    return RowPool::threadsFor(*pass, rows.folder(0), rows.count());
 }
 
 }  // namespace

@@ -1,19 +1,27 @@
 #include "worklist/row_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tolvane::worklist {
 
 namespace {
 
-// Rows one thread takes at a time: few enough to share the work out, many
-// enough that handing them out costs nothing.
+// Rows one thread takes at a time at most: few enough to share the work out,
+// many enough that handing them out costs nothing. A short job is cut finer,
+// so that every thread gets a share of it.
 constexpr std::size_t kSlice = 64;
 
 }  // namespace
 
-std::size_t RowPool::threadsFor(platform::FileSystemPass& pass, platform::FolderId folder) {
-    return pass.remote(folder) ? kRemoteThreads : 1;
+std::size_t RowPool::threadsFor(platform::FileSystemPass& pass, platform::FolderId folder, std::size_t rows) {
+    if (pass.remote(folder))
+        return kRemoteThreads;
+    // Locally a short list is done before threads would have started; else
+    // the calls wait for the processor (and the disk): one thread a core.
+    if (rows < kLocalFrom)
+        return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kLocalThreads);
 }
 
 RowPool::RowPool(platform::FileSystem& fileSystem, const platform::FolderTable& folders, std::size_t threads)
@@ -42,6 +50,7 @@ void RowPool::run(std::size_t count, const Job& job) {
         const std::lock_guard lock(m_mutex);
         m_job = &job;
         m_count = count;
+        m_sliceSize = std::clamp<std::size_t>(count / (threads() * 4), 1, kSlice);
         m_nextSlice = 0;
         ++m_generation;
     }
@@ -55,10 +64,10 @@ void RowPool::run(std::size_t count, const Job& job) {
 
 void RowPool::runSlices(platform::FileSystemPass& pass) {
     for (;;) {
-        const std::size_t begin = m_nextSlice.fetch_add(1) * kSlice;
+        const std::size_t begin = m_nextSlice.fetch_add(1) * m_sliceSize;
         if (begin >= m_count)
             return;
-        const std::size_t end = std::min(m_count, begin + kSlice);
+        const std::size_t end = std::min(m_count, begin + m_sliceSize);
         for (std::size_t i = begin; i < end; ++i)
             (*m_job)(pass, i);
     }

@@ -35,9 +35,13 @@ public:
     // The caller's own pass, for what it does between jobs.
     platform::FileSystemPass& pass() { return *m_pass; }
 
-    // Threads for the calls on `folder`'s entries: many on a share, else one.
-    static std::size_t threadsFor(platform::FileSystemPass& pass, platform::FolderId folder);
+    // Threads for the calls on `rows` entries of `folder`'s file system: many
+    // on a share, else one a core for a long list.
+    static std::size_t threadsFor(platform::FileSystemPass& pass, platform::FolderId folder,
+                                  std::size_t rows);
     static constexpr std::size_t kRemoteThreads = 16;
+    static constexpr std::size_t kLocalThreads = 8;
+    static constexpr std::size_t kLocalFrom = 1024;
 
 private:
     void work();
@@ -56,6 +60,7 @@ private:
 
     const Job* m_job = nullptr;
     std::size_t m_count = 0;
+    std::size_t m_sliceSize = 1;
     std::atomic<std::size_t> m_nextSlice{0};
 
     std::vector<std::thread> m_workers;

@@ -328,9 +328,11 @@ public:
         // For reading where allowed: the f* calls on such a handle cost a
         // third of the way through /proc/self/fd that an O_PATH handle needs.
         // Never for writing, never through a link, never waiting (a FIFO).
+        // Not on a share: there opening and closing a file are round trips
+        // (and an open file on the server) that an O_PATH handle never makes.
         bool pathOnly = false;
         UniqueFd fd;
-        if (!g_pathHandlesOnly.load(std::memory_order_relaxed))
+        if (!g_pathHandlesOnly.load(std::memory_order_relaxed) && !remote(folder))
             fd.reset(::openat(folderFd, m_name.c_str(),
                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd.valid()) {
@@ -364,10 +366,18 @@ public:
     }
 
     bool remote(FolderId folder) override {
+        // Asked per entry: once per folder and pass is enough.
+        if (const auto known = m_remote.find(folder); known != m_remote.end())
+            return known->second;
         auto handle = folderFd(folder);
         struct statfs info {};
         if (!handle || ::fstatfs(handle.value(), &info) != 0)
             return false;
+        return m_remote[folder] = isShare(info);
+    }
+
+private:
+    static bool isShare(const struct statfs& info) {
         switch (static_cast<std::uint32_t>(info.f_type)) {
             case kNfsMagic:
             case kSmbMagic:
@@ -383,7 +393,6 @@ public:
         }
     }
 
-private:
     // What the entry `st` (m_name in folderFd) shows besides its stored
     // flags: its kind (checked against `expected`), its time, and the bits
     // that come from its name and its type. A link's facts end here.
@@ -514,7 +523,8 @@ private:
     std::unordered_map<FolderId, Held> m_held;
     std::list<FolderId> m_recent;  // most recently used first
     std::unordered_map<FolderId, std::pair<dev_t, ino_t>> m_identity;
-    std::string m_name;  // the current entry's name, NUL-terminated
+    std::unordered_map<FolderId, bool> m_remote;  // whether a folder is on a share
+    std::string m_name;                           // the current entry's name, NUL-terminated
 };
 
 // ---- The file system ---------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The refresh's reads in parallel give exactly what one reader gives.
 #include "worklist/fact_reader.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 #include "platform/row_store.h"
 #include "tests/support/failing_file_system.h"
@@ -57,13 +59,21 @@ TEST(FactReader, ManyReadersGiveWhatOneGivesInRowOrder) {
     EXPECT_EQ(failed, 2u);
 }
 
-TEST(FactReader, ALocalFolderIsReadByTheCallerAlone) {  // a share gets RowPool::kRemoteThreads
+// A share gets RowPool::kRemoteThreads; locally a short list is read by the
+// caller alone, a long one by a thread a core.
+TEST(FactReader, ThreadsFollowTheFileSystemAndTheLength) {
     test::TempDir dir;
     test::FailingFileSystem fs;
     platform::RowStore rows;
-    for (int i = 0; i < 200; ++i)
+    for (std::size_t i = 0; i < RowPool::kLocalFrom; ++i)
         rows.addPath(dir.makeFile("f" + std::to_string(i)), false);
+    const std::size_t cores =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, RowPool::kLocalThreads);
+    EXPECT_EQ(FactReader(fs, rows).threads(), cores);
+    rows.removeRows(0, 1);
     EXPECT_EQ(FactReader(fs, rows).threads(), 1u);
+    fs.seemsRemote = true;
+    EXPECT_EQ(FactReader(fs, rows).threads(), RowPool::kRemoteThreads);
 }
 
 }  // namespace
