@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "bench/peak_rss.h"
 #include "platform/file_system.h"
 #include "platform/qt/qt_progress_bar.h"
 #include "platform/qt/qt_status_bar.h"
@@ -135,12 +135,6 @@ private:
     Clock::time_point m_last = Clock::now();
 };
 
-long peakRssMb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,7 +192,7 @@ int main(int argc, char** argv) {
     double intake = seconds(Clock::now() - intakeStart);
     watch.stop();
     const double closing = closingStart == Clock::time_point{} ? 0.0 : seconds(Clock::now() - closingStart);
-    const long rss = peakRssMb();
+    const long rss = tolvane::bench::peakRssMb();
     const double gap = watch.longest;
     // Two more intakes into an emptied list: the best of three, as for the walk.
     for (int again = 0; again < 2; ++again) {

@@ -11,21 +11,24 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
+#include "bench/peak_rss.h"
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
+#include "platform/state_files.h"
 
 namespace {
 
@@ -33,12 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-long peakRssMb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 }  // namespace
@@ -52,11 +49,14 @@ int main(int argc, char** argv) {
     const auto fileSystem = tolvane::platform::makeNativeFileSystem();
     const auto clock = tolvane::platform::makeNativeClock();
     const auto regional = tolvane::platform::makeNativeRegionalFormat();
-    tolvane::main_window::Form1 window({*fileSystem, *clock, *regional});
+    // Runs keep their undo journal, as in the program, in a folder of their own.
+    QTemporaryDir journalFolder;
+    const auto journals = tolvane::platform::makeStateFilesIn(journalFolder.path().toStdString());
+    tolvane::main_window::Form1 window({*fileSystem, *clock, *regional, journals.get()});
     window.show();
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
-    const long rssBefore = peakRssMb();
+    const long rssBefore = tolvane::bench::peakRssMb();
 
     auto* status = window.findChild<tolvane::platform::QtStatusBar*>(QStringLiteral("Status"));
     auto* list = window.findChild<QTreeView*>(QStringLiteral("Liste"));
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
                 status->panelText(tolvane::platform::StatusBar::kStatistics).c_str());
     std::printf("drop to statistics           %8.3f s\n", took);
     std::printf("longest unanswered stretch   %8.3f s\n", longest);
-    std::printf("peak RSS                     %8ld MB  (%ld MB before the drop)\n", peakRssMb(), rssBefore);
+    std::printf("peak RSS                     %8ld MB  (%ld MB before the drop)\n",
+                tolvane::bench::peakRssMb(), rssBefore);
 
     // Each command as a person gives it, with the longest stretch it kept the window from answering.
     const auto step = [&](const char* what, const std::function<void()>& act) {
@@ -128,7 +129,15 @@ int main(int argc, char** argv) {
     step("Alle auswählen", button(1));
     step("Ausw. umkehren", button(3));
     step("Alle auswählen again", button(1));
-    step("Ausgew. löschen (all)", button(4));
+    // Grey boxes, no new time: the run opens and checks every entry and changes none.
+    step("&Start (nothing to change)", button(8));
+    step("Datum und Zeit ändern", [&] { window.findChild<QCheckBox*>(QStringLiteral("TouchChk"))->click(); });
+    step("click on the top row", [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(0, 1)).center());
+    });
+    step("Ausgew. löschen (one row)", button(4));
+    step("Liste löschen", button(0));
     std::printf("rows left: %zu\n", window.rows().count());
     return 0;
 }

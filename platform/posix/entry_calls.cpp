@@ -66,27 +66,31 @@ ssize_t EntryCalls::getXattrAt(int folderFd, const char* name, const char* attri
         g_haveGetxattrat.store(false, std::memory_order_relaxed);
     }
     // The folder through its handle, the name in it without following a link.
-    return orErrno(::lgetxattr(procPath(folderFd, name).c_str(), attribute, buffer, size));
+    const std::string inFolder = procPath(folderFd, name);
+    return orErrno(::lgetxattr(inFolder.c_str(), attribute, buffer, size));  // /proc/self/fd/N/name
 }
 
 ssize_t EntryCalls::getXattr(EntryHandle entry, const char* attribute, char* buffer, std::size_t size) const {
     if (!entry.pathOnly)
         return orErrno(::fgetxattr(entry.fd, attribute, buffer, size));
     // getxattrat refuses O_PATH handles, so this is the way on every kernel.
-    return orErrno(::getxattr(procPath(entry.fd).c_str(), attribute, buffer, size));
+    const std::string handle = procPath(entry.fd);
+    return orErrno(::getxattr(handle.c_str(), attribute, buffer, size));  // /proc/self/fd/N
 }
 
 int EntryCalls::setXattr(EntryHandle entry, const char* attribute, const std::string& value) {
-    const int done = entry.pathOnly
-                         ? ::setxattr(procPath(entry.fd).c_str(), attribute, value.data(), value.size(), 0)
-                         : ::fsetxattr(entry.fd, attribute, value.data(), value.size(), 0);
+    if (!entry.pathOnly)
+        return ::fsetxattr(entry.fd, attribute, value.data(), value.size(), 0) == 0 ? 0 : errno;
+    const std::string handle = procPath(entry.fd);
+    const int done = ::setxattr(handle.c_str(), attribute, value.data(), value.size(), 0);  // /proc/self/fd/N
     return done == 0 ? 0 : errno;
 }
 
 int EntryCalls::removeXattr(EntryHandle entry, const char* attribute) {
-    const int done = entry.pathOnly ? ::removexattr(procPath(entry.fd).c_str(), attribute)
-                                    : ::fremovexattr(entry.fd, attribute);
-    return done == 0 ? 0 : errno;
+    if (!entry.pathOnly)
+        return ::fremovexattr(entry.fd, attribute) == 0 ? 0 : errno;
+    const std::string handle = procPath(entry.fd);
+    return ::removexattr(handle.c_str(), attribute) == 0 ? 0 : errno;  // /proc/self/fd/N
 }
 
 int EntryCalls::changeMode(EntryHandle entry, mode_t mode) {
@@ -99,7 +103,8 @@ int EntryCalls::changeMode(EntryHandle entry, mode_t mode) {
             return done == 0 ? 0 : errno;
         g_haveFchmodat2.store(false, std::memory_order_relaxed);
     }
-    return ::chmod(procPath(entryFd).c_str(), mode) == 0 ? 0 : errno;
+    const std::string handle = procPath(entryFd);
+    return ::chmod(handle.c_str(), mode) == 0 ? 0 : errno;  // /proc/self/fd/N
 }
 
 int EntryCalls::setFatAttributes(int fd, std::uint32_t attributes) {
@@ -107,7 +112,8 @@ int EntryCalls::setFatAttributes(int fd, std::uint32_t attributes) {
 }
 
 int EntryCalls::reopenForReading(int pathFd) const {
-    const int fd = ::open(procPath(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(procPath(pathFd).c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // /proc/self/fd: the handle itself
     return fd >= 0 ? fd : -errno;
 }
 
