@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ namespace {
 
 // Often enough for the progress to move smoothly, rare enough to cost nothing.
 constexpr std::chrono::milliseconds kRepaintInterval{50};
+
+// Does `work` on a thread of its own while the window keeps painting: making
+// the journal durable may keep the disk busy for a good part of a second.
+// Input is dropped meanwhile, so nothing else touches the journal.
+template <typename Work>
+auto paintingWhile(platform::UserInterface& ui, Work work) {
+    auto pending = std::async(std::launch::async, std::move(work));
+    while (pending.wait_for(kRepaintInterval) != std::future_status::ready)
+        ui.repaintOnly();
+    return pending.get();
+}
 
 }  // namespace
 
@@ -51,7 +63,8 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         const auto started = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-        auto opened = JournalWriter::start(*m_journals, plan, writtenTime, started);
+        auto opened = paintingWhile(
+            m_ui, [&] { return JournalWriter::start(*m_journals, plan, writtenTime, started); });
         if (!opened) {
             busy.release();
             m_ui.showMessage(journalFailureText(m_journals->folder(), opened.failure()),
@@ -73,31 +86,30 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     std::deque<Ahead> ahead;
     // On a share, where every call waits for the network, the entries are
     // opened (and their words read) by many threads at once, and written a
-    // few hundred at a time by many threads too; the questions still come in
-    // the run's order, and a "Nein" puts back what was written ahead of the
-    // failed entry, so that every entry after it is as it was. Locally, and
-    // without a journal, nothing is gained by opening ahead.
+    // few hundred at a time by many threads too; locally a long list is, by
+    // one thread a core. The questions still come in the run's order, and a
+    // "Nein" puts back what was written ahead of the failed entry, so that
+    // every entry after it is as it was. A short local list, without a
+    // journal, gains nothing by opening ahead.
     std::unique_ptr<worklist::RowPool> openers;
-    if (count > 0 && pass->remote(m_rows.folder(count - 1)))
-        openers =
-            std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), worklist::RowPool::kRemoteThreads);
+    if (const std::size_t threads =
+            count > 0 ? worklist::RowPool::threadsFor(*pass, m_rows.folder(count - 1), count) : 1;
+        threads > 1)
+        openers = std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), threads);
     const std::size_t batch =
         journal || openers ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
-    std::vector<std::unique_ptr<platform::OpenEntry>> done;  // on a share: to be closed
+    std::vector<std::unique_ptr<platform::OpenEntry>> done;  // to be closed by the threads
     std::vector<std::size_t> toOpen;
     std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>> opened;
     std::size_t nextRow = count;  // rows below it have been opened ahead
     std::uint32_t sequence = 0;
 
     Outcome outcome = Outcome::Finished;
-    auto lastRepaint = std::chrono::steady_clock::now();
+    m_lastRepaint = std::chrono::steady_clock::now();
     for (std::size_t i = count; i > 0; --i) {
         const std::size_t row = i - 1;
         m_progress.setValue(static_cast<std::int64_t>(count - i));
-        if (const auto now = std::chrono::steady_clock::now(); now - lastRepaint >= kRepaintInterval) {
-            m_ui.repaintOnly();
-            lastRepaint = now;
-        }
+        paintNowAndThen();
         if (!m_rows.isSelected(row))
             continue;
         if (ahead.empty()) {
@@ -116,7 +128,8 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
                 ahead.push_back(std::move(item));
             }
             if (journal) {
-                if (const platform::Status committed = journal->commit(); !committed) {
+                if (const platform::Status committed = paintingWhile(m_ui, [&] { return journal->commit(); });
+                    !committed) {
                     m_ui.showMessage(journalFailureText(m_journals->folder(), committed.failure()),
                                      platform::UserInterface::Icon::Stop);
                     outcome = Outcome::Cancelled;
@@ -130,7 +143,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         ahead.pop_front();
         const platform::Status status = applyEntry(item, folderTexts, plan, journal.get());
         if (openers && item.entry) {
-            // Closing waits for the share as well: many at once.
+            // Closing waits for a share as well: many at once.
             done.push_back(std::move(item.entry).value());
             if (done.size() >= kWriteAhead)
                 closeAll(done, *openers);
@@ -146,7 +159,7 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         closeAll(done, *openers);
     if (journal) {
         // What the run did is in the journal's records already; only the end's mark is lost here.
-        journal->finish(outcome == Outcome::Finished);
+        paintingWhile(m_ui, [&] { return journal->finish(outcome == Outcome::Finished); });
     }
 
     UserInfo(outcome == Outcome::Finished ? texts::kFinished : texts::kCancelled);
@@ -154,6 +167,13 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
     // Input that arrived during the last stretch must not act after the run.
     m_ui.repaintOnly();
     return outcome;
+}
+
+void ApplyRun::paintNowAndThen() {
+    if (const auto now = std::chrono::steady_clock::now(); now - m_lastRepaint >= kRepaintInterval) {
+        m_ui.repaintOnly();
+        m_lastRepaint = now;
+    }
 }
 
 void ApplyRun::openAll(const std::vector<std::size_t>& rows, platform::FileSystemPass& pass,
@@ -165,8 +185,11 @@ void ApplyRun::openAll(const std::vector<std::size_t>& rows, platform::FileSyste
         return through.open(m_rows.folder(row), m_rows.name(row), m_rows.kind(row));
     };
     if (openers == nullptr) {
-        for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t k = 0; k < rows.size(); ++k) {
             opened.push_back(open(pass, k));
+            // A batch takes a while on a slow disk.
+            paintNowAndThen();
+        }
         return;
     }
     // Each thread fills its own slots: no result waits for another.

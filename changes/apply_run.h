@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -36,8 +37,9 @@ public:
     // sync of the journal per batch. (Measured: smaller batches cost more in
     // syncs than the larger ones lose in the caches.)
     static constexpr std::size_t kBatch = 4096;
-    // Entries written ahead at once on a share: enough for the threads to
-    // overlap their waits, few enough that the window answers in between.
+    // Entries written ahead at once by the threads (on a share, or a long
+    // list): enough for them to overlap their waits, few enough that the
+    // window answers in between.
     static constexpr std::size_t kWriteAhead = 256;
 
     // Runs once over the whole list. The progress bar counts every entry (0
@@ -51,7 +53,7 @@ public:
     Outcome SetNewAttributes(const ApplyPlan& plan);
 
 private:
-    // An entry opened ahead of the run; on a share perhaps written ahead too.
+    // An entry opened ahead of the run; with threads perhaps written ahead too.
     struct Ahead {
         std::size_t row;
         std::uint32_t sequence;
@@ -61,6 +63,8 @@ private:
     };
 
     void UserInfo(const std::string& text);
+    // Lets the window paint if it has not for a while.
+    void paintNowAndThen();
     // Opens the entries of `rows` into `opened`, in the same order; by
     // `openers` when given, else one after the other through `pass`.
     void openAll(const std::vector<std::size_t>& rows, platform::FileSystemPass& pass,
@@ -86,6 +90,7 @@ private:
     platform::UserInterface& m_ui;
     platform::FileSystem& m_fs;
     platform::StateFiles* m_journals;
+    std::chrono::steady_clock::time_point m_lastRepaint;
 };
 
 // The message when the undo journal in `folder` cannot be written.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <sys/mount.h>
+#include <thread>
 #include <vector>
 
 #include "platform/row_store.h"
@@ -14,6 +15,7 @@
 #include "tests/support/path_access.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/temp_dir.h"
+#include "worklist/row_pool.h"
 
 namespace tolvane::changes {
 namespace {
@@ -269,11 +271,19 @@ TEST_F(VanishedEntries, NoStopsAtOnceAndLeavesTheRestUntouched) {
 // On a share the entries are opened and written by many threads ahead of the
 // run's order; the questions still come in that order, and a "Nein" leaves
 // every entry after the failed one as it was, to the nanosecond.
-class AheadOnAShare : public ApplyRunTest, public testing::WithParamInterface<bool> {
+// Where the run writes ahead by several threads: on a share, and locally
+// over a long list (when the machine has more than one core).
+struct AheadCase {
+    const char* name;
+    bool share;
+    int files;
+};
+
+class WrittenAhead : public ApplyRunTest, public testing::WithParamInterface<AheadCase> {
 protected:
     void SetUp() override {
-        m_fs.seemsRemote = GetParam();
-        m_paths = files(600);
+        m_fs.seemsRemote = GetParam().share;
+        m_paths = files(GetParam().files);
         for (const Path& path : m_paths)
             m_times.push_back(std::filesystem::last_write_time(path));
         // From the bottom: 500 is the first failure (Ja), 100 the second (Nein).
@@ -289,11 +299,17 @@ protected:
         return flags(m_paths[n]) == 0 && std::filesystem::last_write_time(m_paths[n]) == m_times[n];
     }
 
+    static bool writtenAhead() {
+        return GetParam().share ||
+               (static_cast<std::size_t>(GetParam().files) >= worklist::RowPool::kLocalFrom &&
+                std::thread::hardware_concurrency() > 1);
+    }
+
     std::vector<Path> m_paths;
     std::vector<std::filesystem::file_time_type> m_times;
 };
 
-TEST_P(AheadOnAShare, QuestionsInOrderAndNoLeavesTheRestAsItWas) {
+TEST_P(WrittenAhead, QuestionsInOrderAndNoLeavesTheRestAsItWas) {
     EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
     const Failure gone = tolvane::test::readAttributes(m_fs.real(), m_paths[99]).failure();
     EXPECT_EQ(questions(),
@@ -312,10 +328,10 @@ TEST_P(AheadOnAShare, QuestionsInOrderAndNoLeavesTheRestAsItWas) {
     EXPECT_EQ(m_ui.hints.back(), "Abgebrochen");
 }
 
-TEST_P(AheadOnAShare, WhatCannotBePutBackIsSaid) {
+TEST_P(WrittenAhead, WhatCannotBePutBackIsSaid) {
     m_fs.failOn(FailingFileSystem::Operation::kRestore, m_paths[98], {13, "Zugriff verweigert"});
     EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
-    if (!GetParam()) {
+    if (!writtenAhead()) {
         // Written one after the other: nothing after the "Nein" was touched.
         EXPECT_EQ(m_fs.callCount(FailingFileSystem::Operation::kRestore, m_paths[98]), 0);
         EXPECT_EQ(m_ui.messages.size(), 2u);
@@ -330,9 +346,11 @@ TEST_P(AheadOnAShare, WhatCannotBePutBackIsSaid) {
         EXPECT_TRUE(untouched(n)) << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(LocalAndShare, AheadOnAShare, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return std::string(param.param ? "Share" : "Local");
+INSTANTIATE_TEST_SUITE_P(LocalAndShare, WrittenAhead,
+                         testing::Values(AheadCase{"ShortLocal", false, 600},
+                                         AheadCase{"LongLocal", false, 1200}, AheadCase{"Share", true, 600}),
+                         [](const testing::TestParamInfo<AheadCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 // A time that cannot be written is a failure like any other, and the entry's

@@ -1,6 +1,8 @@
 // The undo journal and the undo of a run, on real files: what a run changes
 // is put back exactly, also after the run was killed in the middle, and an
 // entry changed since the run is left alone.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +193,79 @@ TEST_F(UndoTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItsFirstChange) {
     EXPECT_FALSE(m_ui.busy);
 }
 
+// A disk that is slow to make the journal durable: each sync waits until the
+// window has painted (or gives up after a while) and notes which it saw.
+class SlowSyncFiles : public platform::StateFiles {
+public:
+    SlowSyncFiles(platform::StateFiles& real, const std::atomic<int>& paints)
+        : m_real(real), m_paints(paints) {}
+
+    platform::Path folder() const override { return m_real.folder(); }
+    platform::Result<std::unique_ptr<Writer>> create(const std::string& name) override {
+        auto writer = m_real.create(name);
+        if (!writer)
+            return writer.failure();
+        return std::unique_ptr<Writer>(std::make_unique<SlowWriter>(std::move(writer).value(), *this));
+    }
+    platform::Result<std::vector<std::string>> list() override { return m_real.list(); }
+    platform::Result<std::string> read(const std::string& name, std::size_t limit) override {
+        return m_real.read(name, limit);
+    }
+    platform::Status remove(const std::string& name) override { return m_real.remove(name); }
+
+    int syncs = 0;
+    int paintedDuringSync = 0;
+
+private:
+    class SlowWriter : public Writer {
+    public:
+        SlowWriter(std::unique_ptr<Writer> real, SlowSyncFiles& files)
+            : m_real(std::move(real)), m_files(files) {}
+        platform::Status append(std::string_view bytes) override { return m_real->append(bytes); }
+        platform::Status sync() override {
+            const int before = m_files.m_paints.load();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (m_files.m_paints.load() == before && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++m_files.syncs;
+            if (m_files.m_paints.load() != before)
+                ++m_files.paintedDuringSync;
+            return m_real->sync();
+        }
+
+    private:
+        std::unique_ptr<Writer> m_real;
+        SlowSyncFiles& m_files;
+    };
+
+    platform::StateFiles& m_real;
+    const std::atomic<int>& m_paints;
+};
+
+class PaintCountingUi : public test::RecordingUi {
+public:
+    void repaintOnly() override {
+        RecordingUi::repaintOnly();
+        ++paints;
+    }
+    std::atomic<int> paints{0};
+};
+
+TEST_F(UndoTest, TheWindowPaintsWhileTheJournalIsMadeDurable) {
+    const std::vector<Path> paths = makeFiles(3);
+    list(paths);
+    PaintCountingUi ui;
+    SlowSyncFiles journals(*m_journals, ui.paints);
+    EXPECT_EQ(ApplyRun(m_rows, ui, ui, ui, m_fs, &journals).SetNewAttributes(kPlan),
+              ApplyRun::Outcome::Finished);
+    // Started, one batch, finished: each sync waited for the disk while the window painted.
+    EXPECT_EQ(journals.syncs, 3);
+    EXPECT_EQ(journals.paintedDuringSync, journals.syncs);
+    m_ui.answers = {true};
+    EXPECT_EQ(undo(), UndoRun::Outcome::Finished);
+    EXPECT_EQ(m_undo.restored(), paths.size());
+}
+
 TEST_F(UndoTest, ARunKilledInTheMiddleIsUndoneAfterARestart) {
     // More than two batches, killed in the middle of the second.
     const int count = static_cast<int>(ApplyRun::kBatch) * 2 + 50;
@@ -201,8 +277,9 @@ TEST_F(UndoTest, ARunKilledInTheMiddleIsUndoneAfterARestart) {
 
     const pid_t child = ::fork();
     if (child == 0) {
-        // The first program: lists the files, starts the run and dies with SIGKILL.
-        std::size_t writes = 0;
+        // The first program: lists the files, starts the run and dies with
+        // SIGKILL. A long list is written by several threads.
+        std::atomic<std::size_t> writes{0};
         m_fs.beforeWriteAttributes = [&](const Path&, platform::AttributeWord) {
             if (writes++ == killedAt)
                 ::raise(SIGKILL);
