@@ -26,7 +26,7 @@ inline std::string journalFailure(const std::string& folder, const std::string& 
            ")\n\nDie Ausführung wurde angehalten, bevor sie etwas änderte.";
 }
 
-// After a "Nein" on a share, where entries after the failed one had been
+// After a "Nein" in a run with threads, where entries after the failed one had been
 // written ahead and could not all be put back; one path a line.
 inline std::string notPutBack(const std::string& paths) {
     return "Folgende Objekte wurden im Voraus bearbeitet und ließen sich nicht zurücksetzen:\n" + paths;

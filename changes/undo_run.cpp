@@ -24,13 +24,22 @@ bool isWhatTheRunLeft(const platform::EntryState& now, const JournalEntry& entry
     if (entry.after)
         return now == *entry.after;
     // Stopped before the after-state was written, maybe between the time and
-    // the flags: each is as before or as the plan makes it. (The permission
+    // the flags, or in the middle of the flags (several entries are written
+    // at once): each is as before or as the plan makes it. (The permission
     // bits follow the flags; they are not asked.)
     const platform::EntryState& before = entry.before;
     const platform::AttributeWord planned =
         newAttributeWord(before.flags, journal.plan.boxes) & platform::attr::kChangeable;
     const bool touched = journal.plan.touch && journal.writtenTime && !platform::showsAsFolder(entry.kind);
-    const bool flagsOk = now.flags == before.flags || now.flags == planned;
+    const auto planOrBefore = [&](platform::AttributeWord flags) {
+        return flags == before.flags || flags == planned;
+    };
+    // Stopped while the owner's write bit was lent to change the stored
+    // flags of a write-protected file: read-only shows as cleared.
+    constexpr std::uint32_t kOwnerWrite = 0200;
+    const bool lentWriteBit = now.mode == (before.mode | kOwnerWrite) && now.mode != before.mode;
+    const bool flagsOk =
+        planOrBefore(now.flags) || (lentWriteBit && planOrBefore(now.flags | platform::attr::kReadOnly));
     const bool timeOk = (now.seconds == before.seconds && now.nanoseconds == before.nanoseconds) ||
                         (touched && now.seconds == *journal.writtenTime && now.nanoseconds == 0);
     return now.sameFile(before) && flagsOk && timeOk;

@@ -301,6 +301,47 @@ TEST_F(UndoTest, ARunKilledInTheMiddleIsUndoneAfterARestart) {
     EXPECT_EQ(m_undo.leftAlone(), 0u);
 }
 
+// What counts as left by a run that stopped before it wrote an entry's
+// after-state: anything a write of the plan can pass through, nothing else.
+TEST(WhatTheRunLeft, StatesAWriteOfThePlanPassesThrough) {
+    constexpr platform::AttributeWord kRA = attr::kReadOnly | attr::kArchive;
+    // Before: read-only and archive, write-protected; the plan (kPlan) makes it read-only and system.
+    const platform::EntryState before{kRA, 0444, 1'500'000'000, 123, 7, 42};
+    constexpr platform::AttributeWord kPlanned = attr::kReadOnly | attr::kSystem;
+    constexpr std::int64_t kWritten = 1'020'773'109;
+    JournalContents journal;
+    journal.plan = kPlan;
+    journal.writtenTime = kWritten;
+    const auto state = [&](platform::AttributeWord flags, std::uint32_t mode, std::int64_t seconds,
+                           std::uint32_t nanoseconds = 0, std::uint64_t fileId = 42) {
+        return platform::EntryState{flags, mode, seconds, nanoseconds, 7, fileId};
+    };
+    const struct Case {
+        const char* what;
+        platform::EntryState now;
+        bool left;
+    } cases[] = {
+        {"untouched", before, true},
+        {"only the time written", state(kRA, 0444, kWritten), true},
+        {"all written", state(kPlanned, 0444, kWritten), true},
+        {"write bit lent, flags not yet stored", state(attr::kArchive, 0644, kWritten), true},
+        {"write bit lent, flags stored", state(attr::kSystem, 0644, kWritten), true},
+        {"read-only cleared by someone else", state(attr::kArchive, 0444, kWritten), false},
+        {"write bits given to all", state(attr::kArchive, 0666, kWritten), false},
+        {"flags neither before nor planned", state(attr::kHidden, 0444, kWritten), false},
+        {"another time", state(kPlanned, 0444, kWritten + 1), false},
+        {"another file under the name", state(kPlanned, 0444, kWritten, 0, 43), false},
+    };
+    JournalEntry entry;
+    entry.before = before;
+    for (const Case& c : cases)
+        EXPECT_EQ(isWhatTheRunLeft(c.now, entry, journal), c.left) << c.what;
+    // With an after-state, only that one.
+    entry.after = state(kPlanned, 0444, kWritten);
+    EXPECT_TRUE(isWhatTheRunLeft(*entry.after, entry, journal));
+    EXPECT_FALSE(isWhatTheRunLeft(before, entry, journal));
+}
+
 // ---- The journal's bytes ----------------------------------------------------------
 
 class JournalTest : public testing::Test {
