@@ -28,13 +28,21 @@ xvfb=$(pgrep -n -f "Xvfb -displayfd")
 export DISPLAY=":$display"
 
 QT_QPA_PLATFORM=offscreen "$bench" "$tree" | tee "$out/offscreen"
-QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 "$bench" "$tree" | tee "$out/off"
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- bash -c \
-    '/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & sleep 1; "$@"' bash \
-    "$bench" "$tree" 2>/dev/null | tee "$out/on"
+# One drop on this machine varies by a third from run to run: three rounds,
+# the bridge off and on in turn, and the best of each compared.
+for round in 1 2 3; do
+    echo "== round $round"
+    QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 "$bench" "$tree" | tee "$out/off$round"
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- bash -c \
+        '/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & sleep 1; "$@"' bash \
+        "$bench" "$tree" 2>/dev/null | tee "$out/on$round"
+done
 
-figure() { sed -n "s/^$2 *\([0-9.]*\).*/\1/p" "$out/$1"; }
-awk -v t0="$(figure off 'drop to statistics')" -v t1="$(figure on 'drop to statistics')" \
-    -v m0="$(figure off 'peak RSS')" -v m1="$(figure on 'peak RSS')" 'BEGIN {
+best() { sed -n "s/^$2 *\([0-9.]*\).*/\1/p" "$out/$1"[123] | sort -g | head -n 1; }
+longest() { sed -n 's/.*longest unanswered stretch *\([0-9.]*\).*/\1/p' "$out"/* | sort -g | tail -n 1; }
+awk -v t0="$(best off 'drop to statistics')" -v t1="$(best on 'drop to statistics')" \
+    -v m0="$(best off 'peak RSS')" -v m1="$(best on 'peak RSS')" -v gap="$(longest)" 'BEGIN {
+        printf "best of 3, bridge off: %.3f s, %d MB; on: %.3f s, %d MB\n", t0, m0, t1, m1
         printf "accessibility bridge adds: time %+.1f %%, peak memory %+.1f %%   (target <= 15 %% each)\n",
-               100 * (t1 / t0 - 1), 100 * (m1 / m0 - 1) }'
+               100 * (t1 / t0 - 1), 100 * (m1 / m0 - 1)
+        printf "longest unanswered stretch of any run and step: %.3f s   (target <= 0.1)\n", gap }'

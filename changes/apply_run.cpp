@@ -17,18 +17,25 @@ namespace tolvane::changes {
 
 namespace {
 
-// Often enough for the progress to move smoothly, rare enough to cost nothing.
-constexpr std::chrono::milliseconds kRepaintInterval{50};
+// Often enough for the progress to move smoothly and the window never to
+// wait a tenth of a second (a batch of work may come on top), rare enough to
+// cost nothing.
+constexpr std::chrono::milliseconds kRepaintInterval{30};
 
 // Does `work` on a thread of its own while the window keeps painting: making
 // the journal durable may keep the disk busy for a good part of a second.
 // Input is dropped meanwhile, so nothing else touches the journal.
-template <typename Work>
-auto paintingWhile(platform::UserInterface& ui, Work work) {
-    auto pending = std::async(std::launch::async, std::move(work));
+template <typename Result>
+Result awaitPainting(platform::UserInterface& ui, std::future<Result>& pending) {
     while (pending.wait_for(kRepaintInterval) != std::future_status::ready)
         ui.repaintOnly();
     return pending.get();
+}
+
+template <typename Work>
+auto paintingWhile(platform::UserInterface& ui, Work work) {
+    auto pending = std::async(std::launch::async, std::move(work));
+    return awaitPainting(ui, pending);
 }
 
 }  // namespace
@@ -96,15 +103,44 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
             count > 0 ? worklist::RowPool::threadsFor(*pass, m_rows.folder(count - 1), count) : 1;
         threads > 1)
         openers = std::make_unique<worklist::RowPool>(m_fs, m_rows.folders(), threads);
-    const std::size_t batch =
-        journal || openers ? std::clamp<std::size_t>(m_fs.openEntryLimit(), 1, kBatch) : 1;
+    // With a journal the next batch is opened and recorded while this one is
+    // worked on, and its records become durable meanwhile: two batches open.
+    const std::size_t limit = journal ? m_fs.openEntryLimit() / 2 : m_fs.openEntryLimit();
+    const std::size_t batch = journal || openers ? std::clamp<std::size_t>(limit, 1, kBatch) : 1;
     std::vector<std::unique_ptr<platform::OpenEntry>> done;  // to be closed by the threads
     std::vector<std::size_t> toOpen;
     std::vector<platform::Result<std::unique_ptr<platform::OpenEntry>>> opened;
     std::size_t nextRow = count;  // rows below it have been opened ahead
     std::uint32_t sequence = 0;
+    std::size_t durable = 0;             // the first entries of `ahead` that may be changed
+    std::future<platform::Status> sync;  // of the records of the entries after them
+    std::size_t syncing = 0;             // how many entries that sync covers
 
+    // Opens the next batch of selected entries into `ahead` and records them; how many.
+    const auto openBatch = [&] {
+        toOpen.clear();
+        while (nextRow > 0 && toOpen.size() < batch) {
+            if (m_rows.isSelected(--nextRow))
+                toOpen.push_back(nextRow);
+        }
+        openAll(toOpen, *pass, openers.get(), opened);
+        for (std::size_t k = 0; k < toOpen.size(); ++k) {
+            const std::size_t next = toOpen[k];
+            Ahead item{next, sequence++, std::move(opened[k]), {}, {}};
+            if (journal && item.entry)
+                journal->before(item.sequence, m_rows.folders(), m_rows.folder(next), m_rows.name(next),
+                                m_rows.kind(next), item.entry.value()->state());
+            ahead.push_back(std::move(item));
+        }
+        return toOpen.size();
+    };
     Outcome outcome = Outcome::Finished;
+    const auto journalFailed = [&](const platform::Status& status) {
+        m_ui.showMessage(journalFailureText(m_journals->folder(), status.failure()),
+                         platform::UserInterface::Icon::Stop);
+        outcome = Outcome::Cancelled;
+    };
+
     m_lastRepaint = std::chrono::steady_clock::now();
     for (std::size_t i = count; i > 0; --i) {
         const std::size_t row = i - 1;
@@ -112,35 +148,35 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
         paintNowAndThen();
         if (!m_rows.isSelected(row))
             continue;
-        if (ahead.empty()) {
-            toOpen.clear();
-            while (nextRow > 0 && toOpen.size() < batch) {
-                if (m_rows.isSelected(--nextRow))
-                    toOpen.push_back(nextRow);
+        if (durable == 0) {
+            platform::Status ready;
+            if (sync.valid()) {
+                ready = awaitPainting(m_ui, sync);
+                durable = syncing;
             }
-            openAll(toOpen, *pass, openers.get(), opened);
-            for (std::size_t k = 0; k < toOpen.size(); ++k) {
-                const std::size_t next = toOpen[k];
-                Ahead item{next, sequence++, std::move(opened[k]), {}, {}};
-                if (journal && item.entry)
-                    journal->before(item.sequence, m_rows.folders(), m_rows.folder(next), m_rows.name(next),
-                                    m_rows.kind(next), item.entry.value()->state());
-                ahead.push_back(std::move(item));
+            if (ready && durable == 0) {
+                durable = openBatch();
+                if (journal)
+                    ready = paintingWhile(m_ui, [&] { return journal->commit(); });
             }
-            if (journal) {
-                if (const platform::Status committed = paintingWhile(m_ui, [&] { return journal->commit(); });
-                    !committed) {
-                    m_ui.showMessage(journalFailureText(m_journals->folder(), committed.failure()),
-                                     platform::UserInterface::Icon::Stop);
-                    outcome = Outcome::Cancelled;
-                    break;
-                }
+            if (!ready) {
+                journalFailed(ready);
+                break;
             }
         }
+        if (journal && !sync.valid() && nextRow > 0) {
+            syncing = openBatch();
+            if (const platform::Status written = journal->write(); !written) {
+                journalFailed(written);
+                break;
+            }
+            sync = std::async(std::launch::async, [&] { return journal->sync(); });
+        }
         if (openers && !ahead.front().written)
-            writeAhead(ahead, plan, *openers);
+            writeAhead(ahead, durable, plan, *openers);
         Ahead item = std::move(ahead.front());
         ahead.pop_front();
+        --durable;
         const platform::Status status = applyEntry(item, folderTexts, plan, journal.get());
         if (openers && item.entry) {
             // Closing waits for a share as well: many at once.
@@ -153,6 +189,8 @@ ApplyRun::Outcome ApplyRun::SetNewAttributes(const ApplyPlan& plan) {
             break;
         }
     }
+    if (sync.valid())
+        awaitPainting(m_ui, sync);
     // Stopped: whatever was written ahead of the stop goes back.
     putBack(ahead, openers.get(), journal.get());
     if (openers)
@@ -225,8 +263,9 @@ platform::Status ApplyRun::writeEntry(platform::OpenEntry& entry, const ApplyPla
     return timeStatus ? attributeStatus : timeStatus;
 }
 
-void ApplyRun::writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, worklist::RowPool& writers) {
-    const std::size_t count = std::min(ahead.size(), kWriteAhead);
+void ApplyRun::writeAhead(std::deque<Ahead>& ahead, std::size_t durable, const ApplyPlan& plan,
+                          worklist::RowPool& writers) {
+    const std::size_t count = std::min({ahead.size(), durable, kWriteAhead});
     writers.run(count, [&](platform::FileSystemPass&, std::size_t k) {
         Ahead& item = ahead[k];
         if (!item.entry) {

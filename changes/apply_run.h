@@ -76,8 +76,9 @@ private:
                                 JournalWriter* journal);
     // The time, then the word; touches nothing but the entry.
     static platform::Status writeEntry(platform::OpenEntry& entry, const ApplyPlan& plan);
-    // Writes the first entries of `ahead` by many threads at once.
-    static void writeAhead(std::deque<Ahead>& ahead, const ApplyPlan& plan, worklist::RowPool& writers);
+    // Writes the first entries of `ahead`, of the `durable` first, by many threads at once.
+    static void writeAhead(std::deque<Ahead>& ahead, std::size_t durable, const ApplyPlan& plan,
+                           worklist::RowPool& writers);
     // Closes `entries` by many threads at once and empties it.
     static void closeAll(std::vector<std::unique_ptr<platform::OpenEntry>>& entries,
                          worklist::RowPool& closers);

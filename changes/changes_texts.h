@@ -51,9 +51,13 @@ inline std::string undoOffer(const std::string& started, std::size_t count, bool
 // The closing message of an undo.
 inline std::string undoSummary(std::size_t restored, std::size_t leftAlone) {
     std::string text = entries(restored) + (restored == 1 ? " wurde" : " wurden") + " zurückgesetzt.";
-    if (leftAlone > 0)
-        text += "\n" + entries(leftAlone) + (leftAlone == 1 ? " wurde" : " wurden") +
-                " seit der Ausführung verändert und daher nicht angetastet.";
+    if (leftAlone > 0) {
+        // Appended piece by piece: GCC 12 warns (wrongly) of an overlap in "\n" + std::string.
+        text += '\n';
+        text += entries(leftAlone);
+        text += leftAlone == 1 ? " wurde" : " wurden";
+        text += " seit der Ausführung verändert und daher nicht angetastet.";
+    }
     return text;
 }
 

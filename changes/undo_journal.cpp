@@ -350,6 +350,10 @@ platform::Status JournalWriter::write() {
 platform::Status JournalWriter::commit() {
     if (const platform::Status written = write(); !written)
         return written;
+    return sync();
+}
+
+platform::Status JournalWriter::sync() {
     return m_writer->sync();
 }
 

@@ -46,7 +46,8 @@ bool isJournalName(const std::string& name);
 // Writes a run's journal ahead of the run: an entry is recorded, and the
 // record made durable, before the entry is changed, so that a crash or a
 // kill in the middle loses nothing that was changed. Records are buffered and
-// made durable a batch at a time (the caller commits before changing a batch).
+// made durable a batch at a time (the caller commits before changing a batch,
+// or syncs one batch while it changes the one before).
 class JournalWriter {
 public:
     // Starts a new journal in `files`, keeping the `keep` newest in all.
@@ -63,6 +64,11 @@ public:
     void after(std::uint32_t sequence, const platform::EntryState& state);
     // Writes what is buffered and returns once it is on the medium.
     platform::Status commit();
+    // The two halves of commit(): hands what is buffered to the system; and
+    // returns once all handed over is on the medium. sync() may run on
+    // another thread while records are added, never beside write().
+    platform::Status write();
+    platform::Status sync();
     // Ends the journal (`finished`: the run came to its end). A journal that
     // recorded no entry is removed again.
     platform::Status finish(bool finished);
@@ -74,8 +80,6 @@ private:
                   std::unique_ptr<platform::StateFiles::Writer> writer)
         : m_files(files), m_name(std::move(name)), m_writer(std::move(writer)) {}
     void folder(const platform::FolderTable& folders, platform::FolderId id);
-    // Hands what is buffered to the system.
-    platform::Status write();
 
     platform::StateFiles& m_files;
     std::string m_name;

@@ -15,7 +15,7 @@ namespace tolvane::changes {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRepaintInterval{50};
+constexpr std::chrono::milliseconds kRepaintInterval{30};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "main_window/form1.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -151,6 +153,7 @@ std::optional<std::vector<platform::Path>> localPaths(const QList<QUrl>& urls) {
 // The list commands in the order of their buttons, left to right.
 constexpr std::array<Btn, 5> kListCommands = {Btn::SelectAll, Btn::SelectNone, Btn::Invert,
                                               Btn::RemoveSelected, Btn::ClearList};
+static_assert(std::ranges::all_of(kListCommands, [](Btn btn) { return texts::findCommand(btn) != nullptr; }));
 
 // The design's number of a button, for its object name.
 int designIndex(Btn btn) {
@@ -344,8 +347,11 @@ void Form1::createListMenu() {
     m_listMenu->addSeparator();
     for (std::size_t i = 0; i < kListCommands.size(); ++i) {
         const Btn btn = kListCommands.at(i);
-        QAction* action = m_listMenu->addAction(texts::text(texts::findCommand(btn)->caption), this,
-                                                [this, btn] { Btn_Click(btn); });
+        const texts::Command* command = texts::findCommand(btn);
+        if (command == nullptr)
+            continue;  // never: checked above, at compile time
+        QAction* action =
+            m_listMenu->addAction(texts::text(command->caption), this, [this, btn] { Btn_Click(btn); });
         action->setObjectName(QStringLiteral("Liste_Btn_%1").arg(designIndex(btn)));
         m_listCommands.at(i) = action;
     }

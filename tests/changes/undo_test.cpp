@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -193,19 +194,19 @@ TEST_F(UndoTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItsFirstChange) {
     EXPECT_FALSE(m_ui.busy);
 }
 
-// A disk that is slow to make the journal durable: each sync waits until the
-// window has painted (or gives up after a while) and notes which it saw.
-class SlowSyncFiles : public platform::StateFiles {
+// The real state files, with a hook that runs before every sync (perhaps on
+// another thread) and may stand for a slow or a failing disk.
+class WatchedSyncFiles : public platform::StateFiles {
 public:
-    SlowSyncFiles(platform::StateFiles& real, const std::atomic<int>& paints)
-        : m_real(real), m_paints(paints) {}
+    using Hook = std::function<platform::Status(int sync)>;  // numbered from 1
+    WatchedSyncFiles(platform::StateFiles& real, Hook hook) : m_real(real), m_hook(std::move(hook)) {}
 
     platform::Path folder() const override { return m_real.folder(); }
     platform::Result<std::unique_ptr<Writer>> create(const std::string& name) override {
         auto writer = m_real.create(name);
         if (!writer)
             return writer.failure();
-        return std::unique_ptr<Writer>(std::make_unique<SlowWriter>(std::move(writer).value(), *this));
+        return std::unique_ptr<Writer>(std::make_unique<WatchedWriter>(std::move(writer).value(), *this));
     }
     platform::Result<std::vector<std::string>> list() override { return m_real.list(); }
     platform::Result<std::string> read(const std::string& name, std::size_t limit) override {
@@ -213,33 +214,27 @@ public:
     }
     platform::Status remove(const std::string& name) override { return m_real.remove(name); }
 
-    int syncs = 0;
-    int paintedDuringSync = 0;
+    std::atomic<int> syncs{0};
 
 private:
-    class SlowWriter : public Writer {
+    class WatchedWriter : public Writer {
     public:
-        SlowWriter(std::unique_ptr<Writer> real, SlowSyncFiles& files)
+        WatchedWriter(std::unique_ptr<Writer> real, WatchedSyncFiles& files)
             : m_real(std::move(real)), m_files(files) {}
         platform::Status append(std::string_view bytes) override { return m_real->append(bytes); }
         platform::Status sync() override {
-            const int before = m_files.m_paints.load();
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (m_files.m_paints.load() == before && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ++m_files.syncs;
-            if (m_files.m_paints.load() != before)
-                ++m_files.paintedDuringSync;
+            if (const platform::Status hooked = m_files.m_hook(++m_files.syncs); !hooked)
+                return hooked;
             return m_real->sync();
         }
 
     private:
         std::unique_ptr<Writer> m_real;
-        SlowSyncFiles& m_files;
+        WatchedSyncFiles& m_files;
     };
 
     platform::StateFiles& m_real;
-    const std::atomic<int>& m_paints;
+    Hook m_hook;
 };
 
 class PaintCountingUi : public test::RecordingUi {
@@ -255,15 +250,58 @@ TEST_F(UndoTest, TheWindowPaintsWhileTheJournalIsMadeDurable) {
     const std::vector<Path> paths = makeFiles(3);
     list(paths);
     PaintCountingUi ui;
-    SlowSyncFiles journals(*m_journals, ui.paints);
+    // A slow disk: each sync waits until the window has painted, or gives up after a while.
+    std::atomic<int> paintedDuringSync{0};
+    WatchedSyncFiles journals(*m_journals, [&](int) {
+        const int before = ui.paints.load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (ui.paints.load() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ui.paints.load() != before)
+            ++paintedDuringSync;
+        return platform::Status{};
+    });
     EXPECT_EQ(ApplyRun(m_rows, ui, ui, ui, m_fs, &journals).SetNewAttributes(kPlan),
               ApplyRun::Outcome::Finished);
     // Started, one batch, finished: each sync waited for the disk while the window painted.
-    EXPECT_EQ(journals.syncs, 3);
-    EXPECT_EQ(journals.paintedDuringSync, journals.syncs);
+    EXPECT_EQ(journals.syncs.load(), 3);
+    EXPECT_EQ(paintedDuringSync.load(), journals.syncs.load());
     m_ui.answers = {true};
     EXPECT_EQ(undo(), UndoRun::Outcome::Finished);
     EXPECT_EQ(m_undo.restored(), paths.size());
+}
+
+// The records of the next batch are made durable while the run changes the
+// batch before; if that fails, the run ends with that batch and changes
+// nothing it could not record.
+TEST_F(UndoTest, ABatchWhoseRecordsCannotBeMadeDurableIsNotChanged) {
+    if (m_fs.openEntryLimit() / 2 < ApplyRun::kBatch)
+        GTEST_SKIP() << "too few descriptors for two whole batches (ulimit -n)";
+    const int count = static_cast<int>(ApplyRun::kBatch) + 10;
+    const std::vector<Path> paths = makeFiles(count);
+    std::vector<OnDisk> before;
+    for (const Path& path : paths)
+        before.push_back(onDisk(path));
+    list(paths);
+    // Syncs: the journal's start, the first batch, then the second.
+    WatchedSyncFiles journals(*m_journals, [](int sync) {
+        return sync == 3 ? platform::Status{platform::Failure{EIO, "Ein-/Ausgabefehler"}}
+                         : platform::Status{};
+    });
+    EXPECT_EQ(ApplyRun(m_rows, m_ui, m_ui, m_ui, m_fs, &journals).SetNewAttributes(kPlan),
+              ApplyRun::Outcome::Cancelled);
+    // The run goes from the bottom of the list up: the first batch is the last kBatch files.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i >= paths.size() - ApplyRun::kBatch)
+            EXPECT_NE(onDisk(paths[i]), before[i]) << paths[i];
+        else
+            EXPECT_EQ(onDisk(paths[i]), before[i]) << paths[i];
+    }
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_NE(m_ui.messages[0].text.find("Das Protokoll zum Rückgängigmachen ließ sich nicht schreiben:"),
+              std::string::npos);
+    EXPECT_NE(m_ui.messages[0].text.find("Ein-/Ausgabefehler (Code 5)"), std::string::npos);
+    EXPECT_EQ(m_ui.panelText(platform::StatusBar::kHints), "Abgebrochen");
 }
 
 TEST_F(UndoTest, ARunKilledInTheMiddleIsUndoneAfterARestart) {
