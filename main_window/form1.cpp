@@ -153,7 +153,8 @@ std::optional<std::vector<platform::Path>> localPaths(const QList<QUrl>& urls) {
 // The list commands in the order of their buttons, left to right.
 constexpr std::array<Btn, 5> kListCommands = {Btn::SelectAll, Btn::SelectNone, Btn::Invert,
                                               Btn::RemoveSelected, Btn::ClearList};
-static_assert(std::ranges::all_of(kListCommands, [](Btn btn) { return texts::findCommand(btn) != nullptr; }));
+static_assert(std::ranges::all_of(kListCommands,
+                                  [](Btn btn) { return texts::commandSlot(btn) < texts::kCommands.size(); }));
 
 // The design's number of a button, for its object name.
 int designIndex(Btn btn) {
