@@ -15,6 +15,13 @@ mkdir -p "$dir"
 [ -d "$dir/t1m" ] || build-bench/bench/tolvane_tree_gen "$dir/t1m" 1000000 10000
 
 export QT_QPA_PLATFORM=offscreen
-small=$(build-bench/bench/intake_bench "$dir/t100k" | tee /dev/stderr | sed -n 's/^intake seconds: //p')
-large=$(build-bench/bench/intake_bench "$dir/t1m" | tee /dev/stderr | sed -n 's/^intake seconds: //p')
+# Each report is shown as it comes and kept in a file of its own for the
+# figure (tee to /dev/stderr would reopen a redirected log at its start).
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+intake() { build-bench/bench/intake_bench "$1" | tee "$out"; }
+intake "$dir/t100k"
+small=$(sed -n 's/^intake seconds: //p' "$out")
+intake "$dir/t1m"
+large=$(sed -n 's/^intake seconds: //p' "$out")
 awk -v s="$small" -v l="$large" 'BEGIN { printf "ratio 1M/100k intake time = %.2f   (target <= 11)\n", l / s }'
