@@ -444,8 +444,8 @@ private:
             m_recent.splice(m_recent.begin(), m_recent, it->second.place);
             return it->second.fd.get();
         }
-        std::vector<FolderId> down;  // folders to open, deepest first
-        FolderId top = folder;
+        std::vector<FolderId> down{folder};  // folders to open, deepest first
+        FolderId top = m_folders.parent(folder);
         while (top != kNoFolder && !m_held.contains(top)) {
             down.push_back(top);
             top = m_folders.parent(top);
