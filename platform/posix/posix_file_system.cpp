@@ -110,7 +110,7 @@ int openAnchor(std::string_view path) {
         }
         std::string piece = text.substr(start, end - start);
         if (piece.empty())
-            piece = "/";
+            piece.push_back('/');  // the root; assigning "/" makes GCC 12 warn wrongly of an overlap
         const int next = current.valid()
                              ? ::openat(current.get(), piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
                              : ::open(piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
