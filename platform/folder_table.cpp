@@ -1,6 +1,7 @@
 #include "platform/folder_table.h"
 
 #include <cassert>
+#include <utility>
 
 namespace tolvane::platform {
 
@@ -16,6 +17,20 @@ std::uint64_t prefixHashOf(std::uint64_t textHash, NameView text) {
 }
 
 }  // namespace
+
+FolderTable::FolderTable() : m_identities(std::make_unique<Identities>()) {}
+FolderTable::~FolderTable() = default;
+FolderTable::FolderTable(FolderTable&& other) noexcept
+    : m_nodes(std::move(other.m_nodes)),
+      m_index(std::move(other.m_index)),
+      m_identities(std::exchange(other.m_identities, std::make_unique<Identities>())) {}
+FolderTable& FolderTable::operator=(FolderTable&& other) noexcept {
+    m_nodes = std::move(other.m_nodes);
+    m_index = std::move(other.m_index);
+    m_identities.swap(other.m_identities);
+    other.clear();
+    return *this;
+}
 
 FolderId FolderTable::anchor(NameView path) {
     const std::uint64_t hash = identityHashAppend(kIdentityHashSeed, path);
@@ -99,9 +114,39 @@ bool FolderTable::sameEntry(FolderId a, NameView nameA, FolderId b, NameView nam
     return entryHash(a, nameA) == entryHash(b, nameB) && sameText(nameA, nameB) && sameFolder(a, b);
 }
 
+bool FolderTable::confirmIdentity(FolderId folder, const FolderIdentity& seen) const {
+    assert(folder < m_nodes.size());
+    const std::lock_guard lock(m_identities->mutex);
+    auto& known = m_identities->byFolder;
+    if (known.size() <= folder)
+        known.resize(m_nodes.size());
+    if (!known[folder]) {
+        known[folder] = seen;
+        return true;
+    }
+    return *known[folder] == seen;
+}
+
+std::optional<FolderIdentity> FolderTable::identity(FolderId folder) const {
+    const std::lock_guard lock(m_identities->mutex);
+    const auto& known = m_identities->byFolder;
+    return folder < known.size() ? known[folder] : std::nullopt;
+}
+
+void FolderTable::setIdentity(FolderId folder, const FolderIdentity& identity) {
+    assert(folder < m_nodes.size());
+    const std::lock_guard lock(m_identities->mutex);
+    auto& known = m_identities->byFolder;
+    if (known.size() <= folder)
+        known.resize(m_nodes.size());
+    known[folder] = identity;
+}
+
 void FolderTable::clear() {
     std::vector<Node>().swap(m_nodes);
     m_index.clear();
+    const std::lock_guard lock(m_identities->mutex);
+    std::vector<std::optional<FolderIdentity>>().swap(m_identities->byFolder);
 }
 
 }  // namespace tolvane::platform

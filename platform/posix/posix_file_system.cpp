@@ -489,13 +489,15 @@ private:
         return currentFd;
     }
 
-    // A folder opened again within the pass must be the one opened first.
+    // A folder must be the one the table first saw there, in this pass or
+    // any before it: an anchor or a folder swapped since is refused.
     Status checkIdentity(FolderId folder, int fd) {
         struct stat st {};
         if (::fstatat(fd, "", &st, AT_EMPTY_PATH) != 0)
             return lastFailure();
-        const auto [it, added] = m_identity.try_emplace(folder, st.st_dev, st.st_ino);
-        if (!added && (it->second.first != st.st_dev || it->second.second != st.st_ino))
+        const FolderIdentity seen{static_cast<std::uint64_t>(st.st_dev),
+                                  static_cast<std::uint64_t>(st.st_ino)};
+        if (!m_folders.confirmIdentity(folder, seen))
             return Failure{ESTALE, kReasonReplaced};
         return {};
     }
@@ -521,8 +523,7 @@ private:
     PosixFileSystem& m_fs;
     const FolderTable& m_folders;
     std::unordered_map<FolderId, Held> m_held;
-    std::list<FolderId> m_recent;  // most recently used first
-    std::unordered_map<FolderId, std::pair<dev_t, ino_t>> m_identity;
+    std::list<FolderId> m_recent;                 // most recently used first
     std::unordered_map<FolderId, bool> m_remote;  // whether a folder is on a share
     std::string m_name;                           // the current entry's name, NUL-terminated
 };

@@ -489,7 +489,7 @@ private:
     // Checks a folder just opened and keeps its handle. An anchor must be a
     // folder (links on its way are the user's choice); any other folder must be
     // no link and lie at `expected`. A folder opened again within the pass
-    // must be the one opened first.
+    // must be the one the table first saw there.
     Result<Held*> adopt(FolderId folder, UniqueHandle handle, bool anchor,
                         const std::wstring* expected = nullptr) {
         const auto info = basicInfo(handle.get());
@@ -510,11 +510,11 @@ private:
         BY_HANDLE_FILE_INFORMATION identity{};
         if (!::GetFileInformationByHandle(handle.get(), &identity))
             return lastWin32Failure();
-        const FileIdentity id{
+        // The folder the table first saw there, in this pass or any before it.
+        const FolderIdentity id{
             identity.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow};
-        const auto [known, added] = m_identity.try_emplace(folder, id);
-        if (!added && known->second != id)
+        if (!m_folders.confirmIdentity(folder, id))
             return failureFromWin32(ERROR_FILE_INVALID);
 
         m_recent.push_front(folder);
@@ -534,13 +534,10 @@ private:
         }
     }
 
-    using FileIdentity = std::pair<DWORD, std::uint64_t>;  // volume serial, file index
-
     WindowsFileSystem& m_fs;
     const FolderTable& m_folders;
     std::unordered_map<FolderId, Held> m_held;
-    std::list<FolderId> m_recent;  // most recently used first
-    std::unordered_map<FolderId, FileIdentity> m_identity;
+    std::list<FolderId> m_recent;     // most recently used first
     std::vector<LONGLONG> m_listing;  // aligned for the records
 };
 

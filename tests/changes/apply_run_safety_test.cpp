@@ -171,6 +171,56 @@ TEST_F(ApplyRunSafetyTest, AFolderReplacedByALinkAfterTheIntakeRedirectsNothing)
     EXPECT_EQ(snapshot(tree / "other.txt").mode & 07777, 0444u) << "the rest of the run went on";
 }
 
+// Between the intake and the run, the folder the files were dropped from is
+// moved aside, and a link to a folder outside put in its place (or another
+// folder of the same name): the run opens the folder by its path again, and
+// must find that it is no longer the one listed.
+struct DroppedFromSwap {
+    const char* name;
+    bool link;  // a link to the outside folder, else a new folder with a file of the same name
+};
+
+class DroppedFromFolderSwapped : public ApplyRunSafetyTest,
+                                 public testing::WithParamInterface<DroppedFromSwap> {};
+
+TEST_P(DroppedFromFolderSwapped, ChangesNothingAndAsksWithTheReason) {
+    const Path docs = m_dir.makeFolder("docs");
+    makeFile(docs / "report.txt", 0644);
+    makeFile(docs / "notes.txt", 0644);
+    const Path outside = m_dir.makeFolder("outside");
+    makeFile(outside / "report.txt", 0644);
+    makeFile(outside / "notes.txt", 0644);
+    drop({docs / "report.txt", docs / "notes.txt"});
+    ASSERT_EQ(m_rows.count(), 2u);
+
+    ASSERT_EQ(::rename(docs.c_str(), (m_dir.path() / "docs.old").c_str()), 0);
+    Path reached = outside;
+    if (GetParam().link) {
+        ASSERT_EQ(::symlink("outside", docs.c_str()), 0);
+    } else {
+        reached = m_dir.makeFolder("docs");
+        makeFile(reached / "report.txt", 0644);
+        makeFile(reached / "notes.txt", 0644);
+    }
+    const Snapshot report = snapshot(reached / "report.txt");
+    const Snapshot notes = snapshot(reached / "notes.txt");
+
+    EXPECT_EQ(run(), ApplyRun::Outcome::Finished);
+    EXPECT_EQ(snapshot(reached / "report.txt"), report);
+    EXPECT_EQ(snapshot(reached / "notes.txt"), notes);
+    const std::vector<std::string> asked = questions();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const std::string& text : asked)
+        EXPECT_NE(text.find(platform::posix::kReasonReplaced), std::string::npos) << text;
+    // The files listed stay as they were too: the run never reached them.
+    EXPECT_EQ(snapshot(m_dir.path() / "docs.old" / "report.txt").mode & 07777, 0644u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, DroppedFromFolderSwapped,
+                         testing::Values(DroppedFromSwap{"link_to_outside", true},
+                                         DroppedFromSwap{"new_folder_same_name", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // Removes a tree however deep, as `rm -rf` does (the standard library's
 // remove_all stops at the system's path length).
 void removeDeep(const Path& path) {

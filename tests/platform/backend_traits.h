@@ -20,6 +20,7 @@ struct Codes {
     int listNotAFolder;  // listing a file
     int invalidDate;     // a date that does not exist
     int cannotStore;     // a flag the file system does not keep
+    int replaced;        // a folder that is no longer the one listed
 };
 Codes codes();
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -130,6 +131,50 @@ INSTANTIATE_TEST_SUITE_P(Operations, VanishedPath,
                                          Vanished{"read_attributes_below_a_file", Operation::kReadAttributes,
                                                   true},
                                          Vanished{"write_time_below_a_file", Operation::kWriteTime, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Folders keep their identity ----------------------------------------------------
+
+// tree/sub/f.txt is listed by one pass; before the next, one of its folders is
+// moved aside and a new one of the same name made, holding an f.txt of its
+// own. The later pass must not take the new folder for the one listed.
+struct Replacement {
+    const char* name;
+    bool anchor;  // the folder dropped from, else the folder below it
+};
+
+class FolderReplacedBetweenPasses : public FileSystemCase, public testing::WithParamInterface<Replacement> {};
+
+TEST_P(FolderReplacedBetweenPasses, IsRefusedAsReplaced) {
+    m_dir.makeFile("tree/sub/f.txt", "x");
+    FolderTable folders;
+    const FolderId tree = folders.anchor((m_dir.path() / "tree").make_preferred().native());
+    const FolderId sub = folders.child(tree, Path("sub").native());
+    const PathString file = Path("f.txt").native();
+    ASSERT_TRUE(m_fs->beginPass(folders)->listFolder(sub).ok());
+
+    const Path moved = GetParam().anchor ? Path("tree") : Path("tree/sub");
+    std::filesystem::rename(m_dir.path() / moved, m_dir.path() / "elsewhere");
+    const Path fresh = m_dir.makeFile(moved / (GetParam().anchor ? "sub/f.txt" : "f.txt"), "y");
+    const AttributeWord freshBefore = tolvane::test::readAttributes(*m_fs, fresh).value();
+
+    const auto pass = m_fs->beginPass(folders);
+    const Failure replaced{test::backend::codes().replaced,
+                           "Der Eintrag wurde inzwischen ersetzt oder entfernt"};
+    EXPECT_EQ(pass->listFolder(sub).failure(), replaced);
+    EXPECT_EQ(pass->readFacts(sub, file, EntryKind::kFile).failure(), replaced);
+    EXPECT_EQ(pass->open(sub, file, EntryKind::kFile).failure(), replaced);
+    EXPECT_EQ(tolvane::test::readAttributes(*m_fs, fresh).value(), freshBefore);
+
+    // Once the list is cleared, the folder now there is the one listed.
+    folders.clear();
+    const FolderId again = folders.child(folders.anchor((m_dir.path() / "tree").make_preferred().native()),
+                                         Path("sub").native());
+    EXPECT_TRUE(m_fs->beginPass(folders)->readFacts(again, file, EntryKind::kFile).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderReplacedBetweenPasses,
+                         testing::Values(Replacement{"dropped_from", true}, Replacement{"below_it", false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Listing ----------------------------------------------------------------------------

@@ -23,7 +23,7 @@ std::int64_t ticks(const struct statx_timestamp& t) {
 }  // namespace
 
 Codes codes() {
-    return {ENOENT, ENOTDIR, ENOTDIR, EINVAL, EOPNOTSUPP};
+    return {ENOENT, ENOTDIR, ENOTDIR, EINVAL, EOPNOTSUPP, ESTALE};
 }
 
 // The temporary folder lies on a file system with user xattrs.

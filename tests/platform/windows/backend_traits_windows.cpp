@@ -26,8 +26,8 @@ FILETIME fileTime(std::int64_t ticksSince1970) {
 }  // namespace
 
 Codes codes() {
-    return {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_INVALID_PARAMETER,
-            ERROR_NOT_SUPPORTED};
+    return {ERROR_FILE_NOT_FOUND,    ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY,
+            ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED,  ERROR_FILE_INVALID};
 }
 
 bool keepsFlags(platform::AttributeWord word, bool folder) {
