@@ -325,26 +325,29 @@ public:
         if (!at)
             return at.failure();
         const int folderFd = at.value();
-        // For reading where allowed: the f* calls on such a handle cost a
-        // third of the way through /proc/self/fd that an O_PATH handle needs.
-        // Never for writing, never through a link, never waiting (a FIFO).
-        // Not on a share: there opening and closing a file are round trips
-        // (and an open file on the server) that an O_PATH handle never makes.
-        bool pathOnly = false;
-        UniqueFd fd;
-        if (!g_pathHandlesOnly.load(std::memory_order_relaxed) && !remote(folder))
-            fd.reset(::openat(folderFd, m_name.c_str(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!fd.valid()) {
-            pathOnly = true;
-            fd.reset(::openat(folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        }
+        // An O_PATH handle first: it opens nothing, so a FIFO's writer is not
+        // woken and no device driver sees an open.
+        UniqueFd fd(::openat(folderFd, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         if (!fd.valid() || ::fstatat(fd.get(), "", &st, AT_EMPTY_PATH) != 0)
             return lastFailure();
         auto found = factsBeyondTheStore(st, folderFd, expected);
         if (!found)
             return found.failure();
+        // Then, for files and folders only, a handle for reading of the very
+        // same entry: the f* calls on it cost a third of the way through
+        // /proc/self/fd that an O_PATH handle needs. Never for writing. Not on
+        // a share: there opening and closing a file are round trips (and an
+        // open file on the server) that an O_PATH handle never makes.
+        bool pathOnly = true;
+        if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+            !g_pathHandlesOnly.load(std::memory_order_relaxed) && !remote(folder)) {
+            const int reading = m_fs.m_calls->reopenForReading(fd.get());
+            if (reading >= 0) {
+                fd.reset(reading);
+                pathOnly = false;
+            }
+        }
         EntryFacts facts = found.value();
         const bool dotName = isDotName(m_name);
         const AttributeStore* store = nullptr;

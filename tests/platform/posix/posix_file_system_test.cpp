@@ -349,6 +349,40 @@ TEST_F(PosixFileSystemTest, WritingALinkFailsAndLeavesTheTargetAlone) {
     EXPECT_TRUE(tolvane::test::writeAttributes(m_fs, link, attr::kReparsePoint).ok());
 }
 
+// ---- Special files stay closed -------------------------------------------------------
+
+// Whether anyone holds the FIFO open for reading: a writer that does not wait
+// is refused exactly when nobody does.
+bool fifoHasAReader(const Path& fifo) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+TEST_F(PosixFileSystemTest, AFifoIsChangedWithoutBeingOpened) {
+    const Path fifo = m_dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    FolderTable folders;
+    const FolderId folder = folders.anchor(m_dir.path().native());
+    const auto pass = m_fs.beginPass(folders);
+    auto entry = pass->open(folder, "pipe", EntryKind::kFile);
+    ASSERT_TRUE(entry.ok()) << entry.failure().reason;
+    // A writer blocked on the FIFO would have been woken by a reader.
+    EXPECT_FALSE(fifoHasAReader(fifo));
+
+    // The time through the handle; the flags where the store cannot hold them
+    // fail with the reason, read-only through the mode.
+    ASSERT_TRUE(entry.value()->writeLastWriteTime({2002, 5, 7, 14, 5, 9}).ok());
+    EXPECT_EQ(entry.value()->writeAttributes(attr::kHidden).failure(), (Failure{EPERM, kReasonCannotStore}));
+    EXPECT_FALSE(fifoHasAReader(fifo));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_NE(st.st_mtim.tv_sec, 0);
+}
+
 // ---- Faults in a later step ---------------------------------------------------------
 
 // Real calls, except the one chosen to fail (or to do nothing and report success).
