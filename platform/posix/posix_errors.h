@@ -23,6 +23,8 @@ inline constexpr const char* kReasonLinkOnTheWay = texts::kReasonLinkOnTheWay;
 inline constexpr const char* kReasonFolderNotPrivate = "Der Ordner gehört nicht allein dem Benutzer";
 // The entry or a folder on the way is no longer the one that was listed (ESTALE).
 inline constexpr const char* kReasonReplaced = texts::kReasonReplaced;
+// A link whose target did not answer in time (an automount point, a share gone).
+inline constexpr const char* kReasonLinkTargetNoAnswer = "Das Ziel der Verknüpfung antwortet nicht";
 
 // The failure the user sees for a system error code: the code itself and a
 // short German reason (never the C library's text, which follows LC_MESSAGES).

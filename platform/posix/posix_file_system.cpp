@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/link_target.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/unique_fd.h"
 
@@ -64,19 +65,6 @@ std::optional<long> utcOffsetAt(std::time_t t) {
     if (!::localtime_r(&t, &out))
         return std::nullopt;
     return out.tm_gmtoff;
-}
-
-// What `st` is; a link asks what it leads to, for the folder bit alone (a
-// look at the target's type that triggers no automount and reads nothing).
-EntryKind kindOf(const struct stat& st, int folderFd, const char* name) {
-    if (S_ISDIR(st.st_mode))
-        return EntryKind::kFolder;
-    if (!S_ISLNK(st.st_mode))
-        return EntryKind::kFile;
-    struct stat target {};
-    if (::fstatat(folderFd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode))
-        return EntryKind::kLinkToFolder;
-    return EntryKind::kLink;
 }
 
 // The entry must still be what it was when it was listed.
@@ -244,7 +232,7 @@ public:
         struct stat st {};
         if (::fstatat(at.value(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return lastFailure();
-        return posix::kindOf(st, at.value(), m_name.c_str());
+        return kindOfEntry(st, at.value(), m_name.c_str()).kind;
     }
 
     Result<EntryFacts> readFacts(FolderId folder, NameView name, EntryKind expected) override {
@@ -302,11 +290,11 @@ public:
                     break;
                 case DT_LNK:
                     st.st_mode = S_IFLNK;
-                    out.kind = posix::kindOf(st, fd, entry->d_name);
+                    out.kind = kindOfEntry(st, fd, entry->d_name).kind;
                     break;
                 case DT_UNKNOWN:
                     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                        out.kind = posix::kindOf(st, fd, entry->d_name);
+                        out.kind = kindOfEntry(st, fd, entry->d_name).kind;
                     break;
                 default:
                     break;
@@ -396,12 +384,40 @@ private:
         }
     }
 
+    struct EntryKindSeen {
+        EntryKind kind;
+        bool targetAnswered = true;  // false: a link whose target did not answer in time
+    };
+    // What `st` is. A link is asked what it leads to, for the folder bit
+    // alone, on a worker with a time limit: the target may lie behind an
+    // automount point or on a share that does not answer. Never mounts it,
+    // never reads it; a target that does not answer makes it a plain link.
+    EntryKindSeen kindOfEntry(const struct stat& st, int folderFd, const char* name) const {
+        if (S_ISDIR(st.st_mode))
+            return {EntryKind::kFolder};
+        if (!S_ISLNK(st.st_mode))
+            return {EntryKind::kFile};
+        const PosixFileSystem::Options& options = m_fs.m_options;
+        switch (linkTarget(options.linkTargetLookup, folderFd, name, options.linkTargetLimit)) {
+            case LinkTarget::kFolder:
+                return {EntryKind::kLinkToFolder};
+            case LinkTarget::kOther:
+                return {EntryKind::kLink};
+            case LinkTarget::kNoAnswer:
+                break;
+        }
+        return {EntryKind::kLink, false};
+    }
+
     // What the entry `st` (m_name in folderFd) shows besides its stored
     // flags: its kind (checked against `expected`), its time, and the bits
     // that come from its name and its type. A link's facts end here.
     Result<EntryFacts> factsBeyondTheStore(const struct stat& st, int folderFd, EntryKind expected) {
         EntryFacts facts;
-        facts.kind = posix::kindOf(st, folderFd, m_name.c_str());
+        const EntryKindSeen seen = kindOfEntry(st, folderFd, m_name.c_str());
+        if (!seen.targetAnswered)
+            return Failure{ETIMEDOUT, kReasonLinkTargetNoAnswer};
+        facts.kind = seen.kind;
         if (const Status kind = checkKind(facts.kind, expected); !kind)
             return kind.failure();
         facts.lastWrite = FileTime{std::chrono::seconds{st.st_mtim.tv_sec}};

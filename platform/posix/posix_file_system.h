@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/attribute_store.h"
 #include "platform/posix/entry_calls.h"
+#include "platform/posix/link_target.h"
 
 namespace tolvane::platform::posix {
 
@@ -23,6 +24,10 @@ public:
     struct Options {
         // Folder handles one pass keeps open at most.
         std::size_t folderHandles = 256;
+        // How a link's target is looked up, and how long that may take
+        // before the link is shown as a plain link with the reason.
+        LinkTargetLookup linkTargetLookup = lookUpLinkTarget;
+        std::chrono::milliseconds linkTargetLimit{3000};
     };
 
     PosixFileSystem();

@@ -1,6 +1,8 @@
 #include "platform/posix/posix_file_system.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/posix/dos_attrib.h"
@@ -381,6 +385,84 @@ TEST_F(PosixFileSystemTest, AFifoIsChangedWithoutBeingOpened) {
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_NE(st.st_mtim.tv_sec, 0);
+}
+
+// ---- A link's target that does not answer ---------------------------------------------
+
+// A look-up that hangs, as one into a share that is gone, until the test lets it go.
+std::mutex g_hangMutex;
+std::condition_variable g_hangRelease;
+bool g_hangReleased = false;
+int hangingLookup(int, const char*, struct stat*) {
+    std::unique_lock lock(g_hangMutex);
+    g_hangRelease.wait(lock, [] { return g_hangReleased; });
+    return ETIMEDOUT;
+}
+
+class LinkTargetTest : public PosixFileSystemTest {
+protected:
+    void SetUp() override {
+        const std::lock_guard lock(g_hangMutex);
+        g_hangReleased = false;
+    }
+    // Lets the hanging look-ups go, and waits until the workers answer again.
+    void TearDown() override {
+        {
+            const std::lock_guard lock(g_hangMutex);
+            g_hangReleased = true;
+        }
+        g_hangRelease.notify_all();
+        const Path folder = m_dir.makeFolder("probe-target");
+        fs::create_symlink(folder, m_dir.path() / "probe");
+        const int dir = ::open(m_dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < 500 && linkTarget(lookUpLinkTarget, dir, "probe", std::chrono::seconds(1)) !=
+                                       LinkTarget::kFolder;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(dir);
+    }
+};
+
+TEST_F(LinkTargetTest, ATargetThatDoesNotAnswerShowsAsALinkWithTheReason) {
+    const Path target = m_dir.makeFolder("target");
+    fs::create_symlink(target, m_dir.path() / "to-folder");
+    PosixFileSystem::Options options;
+    options.linkTargetLookup = hangingLookup;
+    options.linkTargetLimit = std::chrono::milliseconds(50);
+    PosixFileSystem hanging(std::make_unique<EntryCalls>(), options);
+    FolderTable folders;
+    const FolderId folder = folders.anchor(m_dir.path().native());
+    const auto pass = hanging.beginPass(folders);
+
+    // Listed and asked as a link, not as the folder it leads to; a wait
+    // without a limit would hang here for good.
+    EXPECT_EQ(pass->kindOf(folder, "to-folder").value(), EntryKind::kLink);
+    const auto listed = pass->listFolder(folder);
+    ASSERT_TRUE(listed.ok());
+    for (const DirEntry& entry : listed.value())
+        EXPECT_EQ(entry.kind, entry.name == "to-folder" ? EntryKind::kLink : EntryKind::kFolder)
+            << entry.name;
+    // Its facts and a change give the reason; nothing is written through it.
+    const Failure noAnswer{ETIMEDOUT, kReasonLinkTargetNoAnswer};
+    EXPECT_EQ(pass->readFacts(folder, "to-folder", EntryKind::kLink).failure(), noAnswer);
+    EXPECT_EQ(pass->open(folder, "to-folder", EntryKind::kLink).failure(), noAnswer);
+    // Once a few workers hang, later questions are answered at once.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(pass->kindOf(folder, "to-folder").value(), EntryKind::kLink);
+}
+
+TEST_F(LinkTargetTest, ATargetThatAnswersGivesTheFolderBit) {
+    fs::create_symlink(m_dir.makeFolder("target"), m_dir.path() / "to-folder");
+    fs::create_symlink(m_dir.makeFile("file"), m_dir.path() / "to-file");
+    fs::create_symlink(m_dir.path() / "nowhere", m_dir.path() / "broken");
+    FolderTable folders;
+    const FolderId folder = folders.anchor(m_dir.path().native());
+    const auto pass = m_fs.beginPass(folders);
+    EXPECT_EQ(pass->kindOf(folder, "to-folder").value(), EntryKind::kLinkToFolder);
+    EXPECT_EQ(pass->kindOf(folder, "to-file").value(), EntryKind::kLink);
+    EXPECT_EQ(pass->kindOf(folder, "broken").value(), EntryKind::kLink);
+    EXPECT_EQ(pass->readFacts(folder, "to-folder", EntryKind::kLinkToFolder).value().attributes,
+              attr::kReparsePoint | attr::kDirectory);
 }
 
 // ---- Faults in a later step ---------------------------------------------------------
