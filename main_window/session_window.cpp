@@ -53,8 +53,10 @@ void SessionWindow::serve(Form1& window) {
         return paths.empty() || window.takePaths(std::move(paths));
     });
     std::string reason;
-    if (!m_server->listen(m_address->socketName, reason)) {
-        warn(reason + texts::kLaterOwnWindows);
+    const bool holdsLock = m_lock && m_lock->isLocked();
+    if (!m_server->listen(m_address->socketName, holdsLock, reason)) {
+        // Without the lock, the window that keeps the socket takes later starts.
+        warn(holdsLock ? reason + texts::kLaterOwnWindows : reason);
         m_server.reset();
     }
     m_lock.reset();

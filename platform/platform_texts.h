@@ -60,6 +60,7 @@ inline std::string folderUnprotected(const std::string& folder) {
 inline constexpr const char* kNoConnection = "Keine Verbindung zum offenen Fenster: ";
 inline constexpr const char* kPathsRefused = "Das offene Fenster nimmt die Pfade nicht an: ";
 inline constexpr const char* kCannotListen = "Das Fenster kann keine Pfade späterer Aufrufe annehmen: ";
+inline constexpr const char* kAnotherWindowListens = "Ein anderes Fenster nimmt sie schon an.";
 inline constexpr const char* kTooManyPaths = "Zu viele oder zu lange Pfade für das offene Fenster.";
 inline constexpr const char* kNoAnswer = "Das offene Fenster antwortet nicht.";
 inline constexpr const char* kUnclearAnswer = "Das offene Fenster antwortet nicht verständlich.";

@@ -211,9 +211,21 @@ InstanceServer::InstanceServer(Receiver receiver, QObject* parent)
 
 InstanceServer::~InstanceServer() = default;
 
-bool InstanceServer::listen(const QString& socketName, std::string& reason) {
-    // Whoever left this name behind no longer answers on it: the caller holds the lock.
-    QLocalServer::removeServer(socketName);
+bool InstanceServer::listen(const QString& socketName, bool holdsLock, std::string& reason) {
+    // With the lock, whoever left this name behind no longer answers on it.
+    // Without it, a window may still be listening there, and listening would
+    // take its name (Qt moves a new socket over an old one): ask first.
+    if (holdsLock) {
+        QLocalServer::removeServer(socketName);
+    } else {
+        QLocalSocket probe;
+        probe.connectToServer(socketName);
+        if (probe.waitForConnected(kConnectMs)) {
+            probe.abort();
+            reason = texts::kCannotListen + std::string(texts::kAnotherWindowListens);
+            return false;
+        }
+    }
     if (!m_server->listen(socketName)) {
         reason = texts::kCannotListen + toUtf8(m_server->errorString());
         return false;

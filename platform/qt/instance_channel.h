@@ -61,10 +61,11 @@ public:
     explicit InstanceServer(Receiver receiver, QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Listens at `socketName`, replacing a socket left behind by a window that
-    // is gone; the socket is closed to other users (mode 0600 on POSIX).
-    // Call only while holding the address's lock.
-    bool listen(const QString& socketName, std::string& reason);
+    // Listens at `socketName`; the socket is closed to other users (mode 0600
+    // on POSIX). `holdsLock`: the caller holds the address's lock, and a
+    // socket found there was left behind by a window that is gone and is
+    // replaced. Without the lock, a socket found there is left alone.
+    bool listen(const QString& socketName, bool holdsLock, std::string& reason);
 
     // Connections being read now.
     int openConnections() const { return m_open; }

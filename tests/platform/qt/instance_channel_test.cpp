@@ -52,7 +52,7 @@ struct Listening {
         if (!address)
             qFatal("no address: %s", reason.c_str());
         socketName = address->socketName;
-        if (!server.listen(socketName, reason))
+        if (!server.listen(socketName, true, reason))
             qFatal("cannot listen: %s", reason.c_str());
     }
 };
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY2(address.has_value(), reason.c_str());
         QCOMPARE(modeOf(folder), mode_t{0700});
         InstanceServer server([](std::vector<Path>) { return true; });
-        QVERIFY2(server.listen(address->socketName, reason), reason.c_str());
+        QVERIFY2(server.listen(address->socketName, true, reason), reason.c_str());
         QCOMPARE(modeOf(address->socketName.toStdString()), mode_t{0600});
     }
 
@@ -152,9 +152,19 @@ private Q_SLOTS:
         const QString name = listening.socketName;
         {
             InstanceServer gone([](std::vector<Path>) { return true; });
-            QVERIFY(gone.listen(name, reason));
+            QVERIFY(gone.listen(name, true, reason));
         }
         QCOMPARE(handOverBeside(name, {"/a"}, reason), HandOver::NoWindow);
+    }
+
+    void withoutTheLockALiveWindowsSocketStays() {
+        Listening listening;
+        std::string reason;
+        InstanceServer late([](std::vector<Path>) { return true; });
+        QVERIFY(!late.listen(listening.socketName, false, reason));
+        QVERIFY(!reason.empty());
+        QCOMPARE(handOverBeside(listening.socketName, {"/a"}, reason), HandOver::Delivered);
+        QCOMPARE(listening.received.size(), std::size_t{1});
     }
 
     void malformedMessagesAreDroppedUnanswered_data() {
