@@ -1,11 +1,13 @@
 // The "&Start" command on the real window, offscreen: the failure question in
 // a real message box, the window's state after a run, a window that paints but
 // takes no input while the run goes on, and the date fields' corrections.
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -248,6 +251,52 @@ private Q_SLOTS:
         QVERIFY2(paintsAtLast > paintsAtFirst, "the progress bar was not painted during the run");
         QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
         bar->removeEventFilter(&counter);
+    }
+
+    // What an administrator's run meets in a folder others can write to: a
+    // FIFO with a writer waiting for a reader, and, before the second run,
+    // the folder itself swapped for a link to one outside.
+    void aFifoStaysClosedAndASwappedFolderIsNotEntered() {
+        tolvane::test::TempDir dir;
+        const Path docs = dir.makeFolder("docs");
+        const Path report = dir.makeFile("docs/report.txt", "x");
+        const Path pipe = docs / "pipe";
+        QCOMPARE(::mkfifo(pipe.c_str(), 0644), 0);
+        const Path outside = dir.makeFile("outside/report.txt", "y");
+        const auto outsideBefore = std::filesystem::last_write_time(outside);
+
+        // Its open blocks until someone opens the FIFO for reading.
+        QProcess writer;
+        writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf x > \"$0\""),
+                                                 QString::fromStdString(pipe.native())});
+        QVERIFY(writer.waitForStarted());
+
+        auto window = makeWindow();
+        QVERIFY(window->takePaths(std::vector<Path>{report, pipe}));
+        QTRY_COMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
+        QCOMPARE(window->rows().count(), std::size_t{2});
+        control<QCheckBox>(*window, QStringLiteral("TouchChk"))->setChecked(true);
+        window->ChkSituation();
+
+        BoxAnswerer answerer;
+        start(*window);
+        QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
+        QVERIFY(answerer.seen.isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(writer.state(), QProcess::Running);
+
+        std::filesystem::rename(docs, dir.path() / "docs.old");
+        std::filesystem::create_directory_symlink(dir.path() / "outside", docs);
+        start(*window);
+        QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
+        const QString replaced = QStringLiteral("Der Eintrag wurde inzwischen ersetzt oder entfernt");
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen[0].text, question(report, replaced, ESTALE));
+        QCOMPARE(answerer.seen[1].text, question(pipe, replaced, ESTALE));
+        QCOMPARE(std::filesystem::last_write_time(outside), outsideBefore);
+        QCOMPARE(writer.state(), QProcess::Running);
+        writer.kill();
+        writer.waitForFinished();
     }
 
     void aCorrectedFieldGetsTheFocusBack() {
