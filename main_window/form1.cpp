@@ -632,8 +632,14 @@ void Form1::bringToFront() {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    raise();
-    activateWindow();
+    // An open question or message goes in front of the window: without a
+    // window manager that keeps it above its parent, raising the window alone
+    // would hide the box the program waits on.
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr)
+        front = this;
+    front->raise();
+    front->activateWindow();
 }
 
 void Form1::addFiles() {

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -364,6 +365,24 @@ private Q_SLOTS:
         QCOMPARE(window->rows().count(), std::size_t{422});
         // Each list was an intake of its own: the last one added the last row before sorting.
         QVERIFY(window->rows().containsPath(later));
+    }
+
+    // A later start raises the window; an open question must stay in front
+    // of it, where the user can answer it (no window manager keeps it there).
+    void aLaterStartKeepsAnOpenQuestionInFront() {
+        auto window = makeWindow();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvane"), QStringLiteral("Frage"),
+                        QMessageBox::Yes | QMessageBox::No, window.get());
+        box.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTRY_COMPARE(QApplication::activeWindow(), &box);
+        window->bringToFront();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(QApplication::activeWindow(), &box);
+        box.close();
+        // With no box open, the window itself comes forward.
+        window->bringToFront();
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
     }
 
     void accessibleRolesForScreenReaders() {
