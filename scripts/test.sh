@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds and runs every test:
 # natively, once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the Qt-free part cross-built for Windows under Wine. Each pass stops the
+# the tests of the threaded code under ThreadSanitizer, and the Qt-free part
+# cross-built for Windows under Wine. Each pass stops the
 # script on a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
 scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
+scripts/test-threads.sh
 scripts/test-windows.sh
