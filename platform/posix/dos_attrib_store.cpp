@@ -18,6 +18,7 @@ constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 class DosAttribStore : public AttributeStore {
 public:
     Kind kind() const override { return Kind::kDosAttrib; }
+    const char* valueName() const override { return kName; }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readXattr(entry, kName);
