@@ -93,25 +93,26 @@ UndoRun::Outcome UndoRun::offerAndRun() {
     }
     std::sort(names.rbegin(), names.rend());
     // Why the newest journal could not be read, when it could not: said
-    // before anything older is offered in its place.
+    // before anything older is offered in its place. (A journal of a run
+    // stopped before it recorded any entry changed nothing: passed over.)
     std::string unreadable;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    bool newest = true;
+    for (const std::string& name : names) {
         const auto bytes = m_journals.read(name, kJournalLimit);
-        std::optional<JournalContents> journal;
         if (!bytes) {
-            if (i == 0)
+            if (newest)
                 unreadable = texts::journalUnreadable(platform::displayText(m_journals.folder() / name),
                                                       bytes.failure().reason, bytes.failure().code);
+            newest = false;
             continue;
         }
-        journal = readJournal(bytes.value());
+        const auto journal = readJournal(bytes.value());
         if (!journal) {
-            if (i == 0)
+            if (newest)
                 unreadable = texts::journalDamaged(platform::displayText(m_journals.folder() / name));
+            newest = false;
             continue;
         }
-        // A run stopped before it recorded any entry changed nothing.
         if (journal->entries.empty())
             continue;
         std::string offer = texts::undoOffer(
