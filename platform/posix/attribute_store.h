@@ -51,6 +51,12 @@ public:
     // undo puts back (Stored::raw); nullptr where the flags are the file
     // system's own.
     virtual const char* valueName() const { return nullptr; }
+    // The attribute word a value of valueName() holds; nullopt for a value
+    // in a form the store does not know.
+    virtual std::optional<AttributeWord> bitsOf(const std::string& value) const {
+        static_cast<void>(value);
+        return std::nullopt;
+    }
 
     // Makes the stored value exactly `value` (nullopt: none) and the entry's
     // mode `target`, in an order that works for the owner of a write-protected

@@ -21,6 +21,13 @@ public:
 
     Kind kind() const override { return Kind::kCifs; }
     const char* valueName() const override { return kName; }
+    std::optional<AttributeWord> bitsOf(const std::string& value) const override {
+        std::uint32_t v = 0;
+        if (value.size() != sizeof v)
+            return std::nullopt;
+        std::memcpy(&v, value.data(), sizeof v);
+        return v;
+    }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readWordValue(entry, kName);

@@ -30,6 +30,11 @@ public:
 
     Kind kind() const override { return Kind::kNtfs; }
     const char* valueName() const override { return kName; }
+    std::optional<AttributeWord> bitsOf(const std::string& value) const override {
+        if (value.size() != 4)
+            return std::nullopt;
+        return fromBigEndian32(value);
+    }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readWordValue(entry, kName);

@@ -207,6 +207,12 @@ public:
                 std::optional<std::string> value;
                 if (earlier.value == StoredValue::kPresent)
                     value = earlier.valueBytes;
+                // Only a value this program could have read, holding the
+                // flags the record says: a damaged or forged record writes nothing.
+                const std::optional<AttributeWord> bits = value ? m_store->bitsOf(*value) : AttributeWord{0};
+                if (!bits ||
+                    shownFlags(*bits, (m_st.st_mode & ~mode_t{07777}) | target, m_dotName) != earlier.flags)
+                    return Failure{kUnknownValueCode, kReasonUnknownValue};
                 const EntryRef entry{*m_fs.m_calls, -1, nullptr, handle, m_st};
                 mode_t mode = m_st.st_mode;
                 auto restored = m_store->restore(entry, m_stored, value, target, mode);

@@ -672,6 +672,19 @@ TEST_F(UndoTest, AForgedJournalChangesOnlyWhatARunCan) {
     ASSERT_FALSE(replaced.ok());
     EXPECT_EQ(replaced.failure().code, ESTALE);
     EXPECT_EQ(onDisk(path), untouched);
+    // Nor a value this program could not have read, or one that holds other
+    // flags than the state says (read-only, here).
+    for (const char* bytes : {"kaputt", "0x1"}) {
+        platform::EntryState bad = opened.value()->state();
+        bad.value = platform::StoredValue::kPresent;
+        bad.valueBytes = bytes;
+        bad.mode = 0;
+        bad.seconds -= 1;
+        const auto refused = opened.value()->restore(bad);
+        ASSERT_FALSE(refused.ok()) << bytes;
+        EXPECT_EQ(refused.failure().code, EBADMSG) << bytes;
+        EXPECT_EQ(onDisk(path), untouched) << bytes;
+    }
 }
 
 // The journal records which folder each folder was: a folder swapped since
