@@ -563,6 +563,7 @@ TEST_F(UndoTest, AnUndoKilledAtAnyMomentIsFinishedExactlyByTheNext) {
     }
     // Each of the eight entries takes one write at least; most take three or four.
     EXPECT_GT(killAt, 16);
+    RecordProperty("killPoints", killAt);
 }
 
 TEST_F(UndoTest, AnEntryThatFailedAndWasPassedOverKeepsTheJournal) {
