@@ -39,10 +39,28 @@ inline std::string entries(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " Eintrag" : " Einträge");
 }
 
-// The offer to undo a run that began at `started` and worked on `count` entries.
-inline std::string undoOffer(const std::string& started, std::size_t count, bool finished) {
-    std::string text = "Soll die letzte Ausführung rückgängig gemacht werden?\n\nSie begann am " + started +
-                       " und bearbeitete " + entries(count) + ".";
+// Before anything else is offered or said, when the newest journal (at
+// `path`) cannot be read from the disk, or is not one this version can read.
+inline std::string journalUnreadable(const std::string& path, const std::string& reason, int code) {
+    return "Das Protokoll der letzten Ausführung kann nicht gelesen werden:\n" + path + "\n\nGrund:\n" +
+           reason + " (Code " + std::to_string(code) + ")";
+}
+inline std::string journalDamaged(const std::string& path) {
+    return "Das Protokoll der letzten Ausführung kann nicht gelesen werden:\n" + path +
+           "\n\nGrund:\nSein Anfang ist beschädigt, oder es stammt von einer anderen Programmversion.";
+}
+// After that, when there is no older run to offer instead.
+inline constexpr const char* kNothingOlderToUndo =
+    "\n\nEine ältere Ausführung, die sich rückgängig machen lässt, gibt es nicht.";
+
+// The offer to undo a run that began at `started` and worked on `count`
+// entries; `instead`: an older run, offered because the newest journal cannot be read.
+inline std::string undoOffer(const std::string& started, std::size_t count, bool finished,
+                             bool instead = false) {
+    std::string text = std::string(instead ? "Soll stattdessen die neueste Ausführung, deren Protokoll sich "
+                                             "lesen lässt, rückgängig gemacht werden?"
+                                           : "Soll die letzte Ausführung rückgängig gemacht werden?") +
+                       "\n\nSie begann am " + started + " und bearbeitete " + entries(count) + ".";
     if (!finished)
         text += "\nSie wurde nicht zu Ende geführt.";
     return text;

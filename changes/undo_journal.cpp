@@ -11,7 +11,10 @@ namespace tolvane::changes {
 
 namespace {
 
-constexpr std::string_view kMagic = "TOLVANE-JOURNAL 1\n";
+// Version 2 adds the stored value's bytes to each state and the identity to
+// each folder; journals of version 1 are still read (and undone by the flags).
+constexpr std::string_view kMagic = "TOLVANE-JOURNAL 2\n";
+constexpr std::string_view kMagicVersion1 = "TOLVANE-JOURNAL 1\n";
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kSuffix = ".journal";
 constexpr std::uint32_t kAnchor = 0xFFFFFFFFu;
@@ -55,6 +58,11 @@ void putState(std::string& out, const platform::EntryState& state) {
     put(out, state.nanoseconds, 4);
     put(out, state.device, 8);
     put(out, state.fileId, 8);
+    put(out, static_cast<std::uint64_t>(state.value), 1);
+    const std::string_view bytes =
+        state.value == platform::StoredValue::kPresent ? state.valueBytes : std::string_view();
+    put(out, bytes.size(), 4);
+    out.append(bytes);
 }
 
 // Frames a record in place: its length, its type, the payload that `body`
@@ -91,7 +99,8 @@ public:
         m_pos += static_cast<std::size_t>(bytes);
         return value;
     }
-    platform::EntryState state() {
+    // A state as `version` wrote it (version 1 without the stored value).
+    platform::EntryState state(int version) {
         platform::EntryState s;
         s.flags = static_cast<platform::AttributeWord>(take(4)) & platform::attr::kChangeable;
         s.mode = static_cast<std::uint32_t>(take(4)) & 07777;
@@ -101,6 +110,18 @@ public:
         s.fileId = take(8);
         if (s.nanoseconds >= 1'000'000'000u)
             m_ok = false;
+        if (version >= 2) {
+            const std::uint64_t value = take(1);
+            const std::size_t size = take(4);
+            if (value > static_cast<std::uint64_t>(platform::StoredValue::kPresent) || size > left() ||
+                (value != static_cast<std::uint64_t>(platform::StoredValue::kPresent) && size != 0)) {
+                m_ok = false;
+                return s;
+            }
+            s.value = static_cast<platform::StoredValue>(value);
+            s.valueBytes.assign(m_bytes.substr(m_pos, size));
+            m_pos += size;
+        }
         return s;
     }
     // The rest as a name; a name holds no NUL and is not empty.
@@ -136,7 +157,12 @@ bool isJournalName(const std::string& name) {
 }
 
 std::optional<JournalContents> readJournal(std::string_view bytes) {
-    if (!bytes.starts_with(kMagic))
+    int version = 0;
+    if (bytes.starts_with(kMagic))
+        version = 2;
+    else if (bytes.starts_with(kMagicVersion1))
+        version = 1;
+    else
         return std::nullopt;
     bytes.remove_prefix(kMagic.size());
     JournalContents journal;
@@ -188,6 +214,17 @@ std::optional<JournalContents> readJournal(std::string_view bytes) {
             case kFolder: {
                 const auto id = static_cast<std::uint32_t>(in.take(4));
                 const auto parent = static_cast<std::uint32_t>(in.take(4));
+                std::optional<platform::FolderIdentity> identity;
+                if (version >= 2) {
+                    const std::uint64_t known = in.take(1);
+                    const platform::FolderIdentity seen{in.take(8), in.take(8)};
+                    if (known > 1) {
+                        whole = false;
+                        break;
+                    }
+                    if (known == 1)
+                        identity = seen;
+                }
                 const auto name = in.name();
                 if (!in.ok() || !name || folders.contains(id)) {
                     whole = false;
@@ -203,13 +240,16 @@ std::optional<JournalContents> readJournal(std::string_view bytes) {
                     }
                     folders[id] = journal.folders.child(above->second, *name);
                 }
+                // The undo's pass refuses a folder that is another one now.
+                if (identity)
+                    journal.folders.setIdentity(folders[id], *identity);
                 break;
             }
             case kBefore: {
                 const auto sequence = static_cast<std::uint32_t>(in.take(4));
                 const auto folder = folders.find(static_cast<std::uint32_t>(in.take(4)));
                 const auto kind = in.take(1);
-                const platform::EntryState state = in.state();
+                const platform::EntryState state = in.state(version);
                 const auto name = in.name();
                 if (!in.ok() || !name || folder == folders.end() || kind > 3 ||
                     bySequence.contains(sequence)) {
@@ -223,7 +263,7 @@ std::optional<JournalContents> readJournal(std::string_view bytes) {
             }
             case kAfter: {
                 const auto sequence = static_cast<std::uint32_t>(in.take(4));
-                const platform::EntryState state = in.state();
+                const platform::EntryState state = in.state(version);
                 const auto entry = bySequence.find(sequence);
                 if (!in.ok() || in.left() != 0 || entry == bySequence.end()) {
                     whole = false;
@@ -313,6 +353,10 @@ void JournalWriter::folder(const platform::FolderTable& folders, platform::Folde
     frame(m_buffer, kFolder, [&](std::string& out) {
         put(out, id, 4);
         put(out, parent == platform::kNoFolder ? kAnchor : parent, 4);
+        const auto identity = folders.identity(id);
+        put(out, identity ? 1 : 0, 1);
+        put(out, identity ? identity->device : 0, 8);
+        put(out, identity ? identity->fileId : 0, 8);
         putName(out, folders.name(id));
     });
 }

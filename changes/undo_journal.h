@@ -28,13 +28,16 @@ struct JournalContents {
     ApplyPlan plan;
     std::int64_t started = 0;                 // seconds since 1970 UTC
     std::optional<std::int64_t> writtenTime;  // the last-write time the run wrote, when it wrote times
-    platform::FolderTable folders;
-    std::vector<JournalEntry> entries;  // in the order the run reached them
-    bool finished = false;              // the run came to its end (else it was stopped)
+    platform::FolderTable folders;            // with each folder's identity where the run recorded it
+    std::vector<JournalEntry> entries;        // in the order the run reached them
+    bool finished = false;                    // the run came to its end (else it was stopped)
 };
 
-// Reads a journal. A torn or damaged tail (a crash while it was written)
-// ends it: everything before counts. Nullopt when not even the head is one.
+// Reads a journal, of this version or the one before (whose states hold no
+// stored value and whose folders no identity). A torn or damaged tail (a
+// crash while it was written) ends it: everything before counts. Nullopt
+// when not even the head is one. The folders' identities are set in the
+// table, so that a pass over it refuses a folder swapped since.
 std::optional<JournalContents> readJournal(std::string_view bytes);
 
 // The largest journal read back: a million entries with long names.
@@ -57,7 +60,8 @@ public:
                                                                   std::int64_t started,
                                                                   std::size_t keep = 10);
 
-    // The entry before the run changes it; its folders are recorded first, once.
+    // The entry before the run changes it; its folders are recorded first,
+    // once, with the identities `folders` holds for them.
     void before(std::uint32_t sequence, const platform::FolderTable& folders, platform::FolderId folder,
                 platform::NameView name, platform::EntryKind kind, const platform::EntryState& state);
     // The entry after the run changed it.

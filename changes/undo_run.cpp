@@ -21,28 +21,55 @@ constexpr std::chrono::milliseconds kRepaintInterval{30};
 
 bool isWhatTheRunLeft(const platform::EntryState& now, const JournalEntry& entry,
                       const JournalContents& journal) {
-    if (entry.after)
-        return now == *entry.after;
-    // Stopped before the after-state was written, maybe between the time and
-    // the flags, or in the middle of the flags (several entries are written
-    // at once): each is as before or as the plan makes it. (The permission
-    // bits follow the flags; they are not asked.)
     const platform::EntryState& before = entry.before;
-    const platform::AttributeWord planned =
-        newAttributeWord(before.flags, journal.plan.boxes) & platform::attr::kChangeable;
-    const bool touched = journal.plan.touch && journal.writtenTime && !platform::showsAsFolder(entry.kind);
-    const auto planOrBefore = [&](platform::AttributeWord flags) {
-        return flags == before.flags || flags == planned;
-    };
-    // Stopped while the owner's write bit was lent to change the stored
-    // flags of a write-protected file: read-only shows as cleared.
+    if (!now.sameFile(before))
+        return false;
+    // What the run made of each part: its after-state where the journal has
+    // it, else what the plan makes of the before-state (the run was stopped
+    // before it wrote the record, maybe between the time and the flags, or
+    // in the middle of the flags: several entries are written at once).
+    constexpr std::uint32_t kAllWrite = 0222;
     constexpr std::uint32_t kOwnerWrite = 0200;
-    const bool lentWriteBit = now.mode == (before.mode | kOwnerWrite) && now.mode != before.mode;
-    const bool flagsOk =
-        planOrBefore(now.flags) || (lentWriteBit && planOrBefore(now.flags | platform::attr::kReadOnly));
-    const bool timeOk = (now.seconds == before.seconds && now.nanoseconds == before.nanoseconds) ||
-                        (touched && now.seconds == *journal.writtenTime && now.nanoseconds == 0);
-    return now.sameFile(before) && flagsOk && timeOk;
+    const bool touched = journal.plan.touch && journal.writtenTime && !platform::showsAsFolder(entry.kind);
+    platform::AttributeWord afterFlags = 0;
+    std::uint32_t afterWrite = 0;
+    bool timeOk = now.seconds == before.seconds && now.nanoseconds == before.nanoseconds;
+    if (entry.after) {
+        afterFlags = entry.after->flags;
+        afterWrite = entry.after->mode & kAllWrite;
+        timeOk =
+            timeOk || (now.seconds == entry.after->seconds && now.nanoseconds == entry.after->nanoseconds);
+    } else {
+        afterFlags = newAttributeWord(before.flags, journal.plan.boxes) & platform::attr::kChangeable;
+        // Read-only takes every write bit, and a file without any gets the owner's when it is cleared.
+        afterWrite = (afterFlags & platform::attr::kReadOnly) ? 0
+                     : (before.mode & kAllWrite) != 0         ? before.mode & kAllWrite
+                                                              : kOwnerWrite;
+        timeOk = timeOk || (touched && now.seconds == *journal.writtenTime && now.nanoseconds == 0);
+    }
+    // The permission bits other than the write bits are never changed; the
+    // write bits are as before or as after, each perhaps with the owner's
+    // lent to change the stored value of a write-protected entry.
+    const std::uint32_t write = now.mode & kAllWrite;
+    const std::uint32_t beforeWrite = before.mode & kAllWrite;
+    const bool modeOk = (now.mode & ~kAllWrite) == (before.mode & ~kAllWrite) &&
+                        (write == beforeWrite || write == afterWrite ||
+                         write == (beforeWrite | kOwnerWrite) || write == (afterWrite | kOwnerWrite));
+    // The stored value, byte for byte, as before or as after; with both
+    // recorded it decides the flags together with the write bits.
+    const bool valueKept =
+        before.value != platform::StoredValue::kNotKept && now.value != platform::StoredValue::kNotKept;
+    const bool afterValueKept = entry.after && entry.after->value != platform::StoredValue::kNotKept;
+    if (valueKept && afterValueKept)
+        return timeOk && modeOk && (now.sameValue(before) || now.sameValue(*entry.after));
+    const auto flagsOk = [&](platform::AttributeWord flags) {
+        return flags == before.flags || flags == afterFlags;
+    };
+    // While the owner's write bit is lent, read-only shows as cleared.
+    const bool lent = (write & kOwnerWrite) && !((beforeWrite & afterWrite) & kOwnerWrite);
+    const bool valueOk = !valueKept || now.sameValue(before) || !entry.after;
+    return timeOk && modeOk && valueOk &&
+           (flagsOk(now.flags) || (lent && flagsOk(now.flags | platform::attr::kReadOnly)));
 }
 
 UndoRun::UndoRun(platform::StatusBar& status, platform::ProgressBar& progress, platform::UserInterface& ui,
@@ -65,19 +92,41 @@ UndoRun::Outcome UndoRun::offerAndRun() {
         }
     }
     std::sort(names.rbegin(), names.rend());
+    // Why the newest journal could not be read, when it could not: said
+    // before anything older is offered in its place. (A journal of a run
+    // stopped before it recorded any entry changed nothing: passed over.)
+    std::string unreadable;
+    bool newest = true;
     for (const std::string& name : names) {
         const auto bytes = m_journals.read(name, kJournalLimit);
-        if (!bytes)
+        if (!bytes) {
+            if (newest)
+                unreadable = texts::journalUnreadable(platform::displayText(m_journals.folder() / name),
+                                                      bytes.failure().reason, bytes.failure().code);
+            newest = false;
             continue;
-        auto journal = readJournal(bytes.value());
-        if (!journal || journal->entries.empty())
+        }
+        const auto journal = readJournal(bytes.value());
+        if (!journal) {
+            if (newest)
+                unreadable = texts::journalDamaged(platform::displayText(m_journals.folder() / name));
+            newest = false;
             continue;
-        const std::string offer = texts::undoOffer(
+        }
+        if (journal->entries.empty())
+            continue;
+        std::string offer = texts::undoOffer(
             m_regional.dateTimeText(platform::FileTime{std::chrono::seconds{journal->started}}),
-            journal->entries.size(), journal->finished);
+            journal->entries.size(), journal->finished, !unreadable.empty());
+        if (!unreadable.empty())
+            offer = unreadable + "\n\n" + offer;
         if (!m_ui.askQuestion(offer))
             return Outcome::Declined;
         return run(name, *journal);
+    }
+    if (!unreadable.empty()) {
+        m_ui.showMessage(unreadable + texts::kNothingOlderToUndo, platform::UserInterface::Icon::Stop);
+        return Outcome::NothingToUndo;
     }
     m_ui.showMessage(texts::kNothingToUndo, platform::UserInterface::Icon::Information);
     return Outcome::NothingToUndo;
@@ -95,6 +144,7 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
     m_leftAlone = 0;
 
     Outcome outcome = Outcome::Finished;
+    bool skipped = false;  // an entry failed and the user went on
     auto lastRepaint = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < count; ++i) {
         const JournalEntry& entry = journal.entries[i];
@@ -107,13 +157,15 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
             platform::StatusBar::kHints,
             texts::kApplying + folderTexts.displayPrefix(entry.folder) + platform::displayText(entry.name));
         platform::Status status;
+        // Opened only if still of its kind, in a folder that is still the
+        // one the run found; restore() checks it is still the same file.
         auto opened = pass->open(entry.folder, entry.name, entry.kind);
         if (!opened) {
             status = opened.failure();
         } else {
             const platform::EntryState now = opened.value()->state();
-            if (now.sameFile(entry.before) && now == entry.before) {
-                ++m_restored;  // as it was before the run already
+            if (now.matches(entry.before)) {
+                ++m_restored;  // as it was before the run already (or put back by an undo stopped since)
             } else if (isWhatTheRunLeft(now, entry, journal)) {
                 status = opened.value()->restore(entry.before);
                 if (status)
@@ -122,11 +174,13 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
                 ++m_leftAlone;
             }
         }
-        if (!status &&
-            !m_ui.askYesNo(failureQuestion(
-                platform::Path(journal.folders.entryPath(entry.folder, entry.name)), status.failure()))) {
-            outcome = Outcome::Cancelled;
-            break;
+        if (!status) {
+            if (!m_ui.askYesNo(failureQuestion(
+                    platform::Path(journal.folders.entryPath(entry.folder, entry.name)), status.failure()))) {
+                outcome = Outcome::Cancelled;
+                break;
+            }
+            skipped = true;
         }
     }
 
@@ -135,8 +189,9 @@ UndoRun::Outcome UndoRun::run(const std::string& name, const JournalContents& jo
     m_progress.setValue(0);
     m_ui.repaintOnly();
     busy.release();
-    // Undone whole: the journal has done its work, and the run before becomes the last one.
-    if (outcome == Outcome::Finished)
+    // Undone whole: the journal has done its work, and the run before becomes
+    // the last one. An entry that failed and was passed over still needs it.
+    if (outcome == Outcome::Finished && !skipped)
         m_journals.remove(name);
     m_ui.showMessage(texts::undoSummary(m_restored, m_leftAlone), platform::UserInterface::Icon::Information);
     return outcome;

@@ -12,9 +12,12 @@
 namespace tolvane::changes {
 
 // Puts back what the last run changed, from the journal it left: each entry's
-// flags, permission bits and last-write time as they were before the run. An
-// entry that has been changed since the run (by anyone) is left alone. Works
-// in the style of a run: progress, hints, a question after every failure.
+// stored flags (byte for byte where recorded), write permission bits and
+// last-write time as they were before the run. An entry that has been changed
+// since the run (by anyone) is left alone; one that is another file or in
+// another folder now fails. Works in the style of a run: progress, hints, a
+// question after every failure. The journal is given up when every entry is
+// put back or left alone, not before.
 class UndoRun {
 public:
     enum class Outcome { NothingToUndo, Declined, Finished, Cancelled };
@@ -44,8 +47,11 @@ private:
     std::size_t m_leftAlone = 0;
 };
 
-// Whether `now` is what the run left in `entry`: its after-state where the
-// journal has it, else what the plan makes of the before-state.
+// Whether `now` is what the run left in `entry`, or an undo of it stopped
+// halfway: the same file, and each part (the stored value or the flags, the
+// write bits, the last-write time) as before the run or as the run left it
+// (its after-state where the journal has it, else what the plan makes of the
+// before-state); the other permission bits as before.
 bool isWhatTheRunLeft(const platform::EntryState& now, const JournalEntry& entry,
                       const JournalContents& journal);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/attributes.h"
@@ -48,9 +49,18 @@ struct EntryFacts {
     EntryKind kind = EntryKind::kFile;
 };
 
-// What an undo needs to put an entry back exactly: its four flags, its
-// permission bits (0 where the system has none), its last-write time to the
-// nanosecond, and which file it is (device and file number).
+// Whether an entry's flags live in a value of their own that the program
+// writes (an extended attribute) and, if so, whether the entry has one.
+enum class StoredValue : std::uint8_t {
+    kNotKept,  // the file system's own flags (FAT, Windows), a link, or not recorded
+    kAbsent,
+    kPresent,
+};
+
+// What an undo needs to put an entry back exactly: its four flags, the value
+// they are stored in byte for byte (or that there is none), its permission
+// bits (0 where the system has none), its last-write time to the nanosecond,
+// and which file it is (device and file number).
 struct EntryState {
     AttributeWord flags = 0;  // read-only, hidden, system and archive only
     std::uint32_t mode = 0;
@@ -58,8 +68,21 @@ struct EntryState {
     std::uint32_t nanoseconds = 0;
     std::uint64_t device = 0;
     std::uint64_t fileId = 0;
+    StoredValue value = StoredValue::kNotKept;
+    std::string valueBytes{};  // when kPresent
 
     bool sameFile(const EntryState& other) const { return device == other.device && fileId == other.fileId; }
+    // Whether the stored value is the one `recorded` holds; always where that
+    // holds none to compare with.
+    bool sameValue(const EntryState& recorded) const {
+        return recorded.value == StoredValue::kNotKept || value == StoredValue::kNotKept ||
+               (value == recorded.value && valueBytes == recorded.valueBytes);
+    }
+    // The entry is as `recorded` says in everything recorded.
+    bool matches(const EntryState& recorded) const {
+        return flags == recorded.flags && mode == recorded.mode && seconds == recorded.seconds &&
+               nanoseconds == recorded.nanoseconds && sameFile(recorded) && sameValue(recorded);
+    }
     friend bool operator==(const EntryState&, const EntryState&) = default;
 };
 
@@ -89,8 +112,13 @@ public:
     // The entry's state now, its own writes through this handle included.
     virtual EntryState state() const = 0;
 
-    // Puts back the flags, permission bits and last-write time of `earlier`
-    // (a state of the same file): what an undo does.
+    // Puts back what a run can change to what `earlier` (a state of the same
+    // file) holds: the stored value byte for byte where it is recorded (else
+    // the four flags), the write permission bits (0222) and the last-write
+    // time; no other permission bit. Fails with nothing written when the
+    // entry is not the file of `earlier`. Each part is written only where it
+    // differs, the time last; a part written stays written when a later one
+    // fails.
     virtual Status restore(const EntryState& earlier) = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/posix/attribute_store.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 #include "platform/posix/posix_errors.h"
 
@@ -32,6 +33,50 @@ bool modeSaysReadOnly(mode_t mode) {
 AttributeWord shownFlags(AttributeWord stored, mode_t mode, bool dotName) {
     return (stored & attr::kChangeable) | (modeSaysReadOnly(mode) ? attr::kReadOnly : 0) |
            (dotName ? attr::kHidden : 0);
+}
+
+Result<Stored> AttributeStore::restore(const EntryRef& entry, const Stored& now,
+                                       const std::optional<std::string>& value, mode_t target,
+                                       mode_t& mode) const {
+    mode = entry.st.st_mode;
+    const char* name = valueName();
+    if (name == nullptr)
+        return Failure{EOPNOTSUPP, kReasonCannotStore};
+    const auto result = [&]() -> Result<Stored> {
+        mode_t current = entry.st.st_mode & 07777;
+        if (now.raw != value) {
+            // The owner may change the xattrs of a write-protected entry only
+            // while it is writable: straight to the mode asked for where that
+            // is writable, else lent the owner's write bit until the end.
+            if (!(current & S_IWUSR)) {
+                const mode_t writable = (target & S_IWUSR) ? target : (current | S_IWUSR);
+                if (const int error = entry.calls.changeMode(entry.handle, writable))
+                    return failureFromErrno(error);
+                current = writable;
+            }
+            int error = value ? entry.calls.setXattr(entry.handle, name, *value)
+                              : entry.calls.removeXattr(entry.handle, name);
+            if (error == ENODATA)
+                error = 0;
+            if (error)
+                return failureFromErrno(error);
+        }
+        if (current != target) {
+            if (const int error = entry.calls.changeMode(entry.handle, target))
+                return failureFromErrno(error);
+        }
+        auto again = read(entry);
+        if (!again)
+            return again.failure();
+        if (again.value().raw != value)
+            return Failure{EOPNOTSUPP, kReasonCannotStore};
+        return again;
+    }();
+    // The mode as it is now, whatever was reached: some file systems mirror a flag in it.
+    struct stat st {};
+    if (::fstatat(entry.handle.fd, "", &st, AT_EMPTY_PATH) == 0)
+        mode = st.st_mode;
+    return result;
 }
 
 Result<std::optional<std::string>> readXattr(const EntryRef& entry, const char* attribute) {

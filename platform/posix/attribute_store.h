@@ -46,6 +46,27 @@ public:
     // the result is what is stored now and `mode` the entry's mode now.
     virtual Result<Stored> change(const EntryRef& entry, const Stored& before, AttributeWord target,
                                   bool dotName, mode_t& mode) const = 0;
+
+    // The extended attribute the store keeps the flags in, whose bytes an
+    // undo puts back (Stored::raw); nullptr where the flags are the file
+    // system's own.
+    virtual const char* valueName() const { return nullptr; }
+    // The attribute word a value of valueName() holds; nullopt for a value
+    // in a form the store does not know.
+    virtual std::optional<AttributeWord> bitsOf(const std::string& value) const {
+        static_cast<void>(value);
+        return std::nullopt;
+    }
+
+    // Makes the stored value exactly `value` (nullopt: none) and the entry's
+    // mode `target`, in an order that works for the owner of a write-protected
+    // entry, and reads the value back: a value not kept byte for byte is a
+    // failure. Needs entry.handle; `now` is what is stored now. On success
+    // the result is what is stored now; `mode` is the entry's mode now, on a
+    // failure too.
+    virtual Result<Stored> restore(const EntryRef& entry, const Stored& now,
+                                   const std::optional<std::string>& value, mode_t target,
+                                   mode_t& mode) const;
 };
 
 // Read-only as the mode says it: a file nobody may write to.

@@ -1,6 +1,7 @@
 // A cifs mount shows the server's whole word as a host-endian four-byte xattr.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/posix/word_stores.h"
 
@@ -19,6 +20,14 @@ public:
     static constexpr const char* kName = "user.cifs.dosattrib";
 
     Kind kind() const override { return Kind::kCifs; }
+    const char* valueName() const override { return kName; }
+    std::optional<AttributeWord> bitsOf(const std::string& value) const override {
+        std::uint32_t v = 0;
+        if (value.size() != sizeof v)
+            return std::nullopt;
+        std::memcpy(&v, value.data(), sizeof v);
+        return v;
+    }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readWordValue(entry, kName);
@@ -27,7 +36,7 @@ public:
         std::uint32_t v = 0;
         if (raw.value())
             std::memcpy(&v, raw.value()->data(), sizeof v);
-        return Stored{v, std::nullopt};
+        return Stored{v, std::move(raw).value()};
     }
 
 protected:

@@ -18,6 +18,13 @@ constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 class DosAttribStore : public AttributeStore {
 public:
     Kind kind() const override { return Kind::kDosAttrib; }
+    const char* valueName() const override { return kName; }
+    std::optional<AttributeWord> bitsOf(const std::string& value) const override {
+        const auto info = parseDosAttrib(value);
+        if (!info)
+            return std::nullopt;
+        return info->attributes;
+    }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readXattr(entry, kName);

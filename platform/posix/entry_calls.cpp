@@ -107,6 +107,14 @@ int EntryCalls::changeMode(EntryHandle entry, mode_t mode) {
     return ::chmod(handle.c_str(), mode) == 0 ? 0 : errno;  // /proc/self/fd/N
 }
 
+int EntryCalls::setLastWriteTime(EntryHandle entry, const struct timespec& when) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    // On a handle for reading the call needs no look-up at all.
+    const int done = entry.pathOnly ? ::utimensat(entry.fd, "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
+                                    : ::futimens(entry.fd, times);
+    return done == 0 ? 0 : errno;
+}
+
 int EntryCalls::setFatAttributes(int fd, std::uint32_t attributes) {
     return ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
 }

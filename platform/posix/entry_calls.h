@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <sys/types.h>
 
@@ -42,6 +43,8 @@ public:
     virtual int setXattr(EntryHandle entry, const char* attribute, const std::string& value);
     virtual int removeXattr(EntryHandle entry, const char* attribute);
     virtual int changeMode(EntryHandle entry, mode_t mode);
+    // The last-write time alone (the last-access time stays); a link gets its own.
+    virtual int setLastWriteTime(EntryHandle entry, const struct timespec& when);
     // On a descriptor opened for reading (the FAT ioctls refuse O_PATH).
     virtual int setFatAttributes(int fd, std::uint32_t attributes);
 

@@ -2,6 +2,7 @@
 // four-byte xattr. (Its user.* xattrs are named streams: never written there.)
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/word_stores.h"
 
@@ -28,12 +29,19 @@ public:
     static constexpr const char* kName = "system.ntfs_attrib_be";
 
     Kind kind() const override { return Kind::kNtfs; }
+    const char* valueName() const override { return kName; }
+    std::optional<AttributeWord> bitsOf(const std::string& value) const override {
+        if (value.size() != 4)
+            return std::nullopt;
+        return fromBigEndian32(value);
+    }
 
     Result<Stored> read(const EntryRef& entry) const override {
         auto raw = readWordValue(entry, kName);
         if (!raw)
             return raw.failure();
-        return Stored{raw.value() ? fromBigEndian32(*raw.value()) : 0, std::nullopt};
+        const std::uint32_t bits = raw.value() ? fromBigEndian32(*raw.value()) : 0;
+        return Stored{bits, std::move(raw).value()};
     }
 
 protected:

@@ -170,41 +170,76 @@ public:
     }
 
     EntryState state() const override {
-        return {
+        EntryState state{
             m_facts.attributes & attr::kChangeable,         static_cast<std::uint32_t>(m_st.st_mode & 07777),
             static_cast<std::int64_t>(m_st.st_mtim.tv_sec), static_cast<std::uint32_t>(m_st.st_mtim.tv_nsec),
             static_cast<std::uint64_t>(m_st.st_dev),        static_cast<std::uint64_t>(m_st.st_ino)};
+        if (m_store != nullptr && m_store->valueName() != nullptr) {
+            state.value = m_stored.raw ? StoredValue::kPresent : StoredValue::kAbsent;
+            state.valueBytes = m_stored.raw.value_or(std::string());
+        }
+        return state;
     }
 
     Status restore(const EntryState& earlier) override {
+        // Nothing is written to another file than the one recorded.
         if (!earlier.sameFile(state()))
             return Failure{ESTALE, kReasonReplaced};
-        if (const Status flags = writeAttributes(earlier.flags); !flags)
-            return flags;
-        // The flags put the write bits where read-only wants them; the rest of the mode as it was.
-        if ((m_st.st_mode & 07777) != earlier.mode && !isLink(m_facts.kind)) {
+        if (!isLink(m_facts.kind)) {
+            // Only the write bits come from the record: a run changes no
+            // other, and a record is no reason to set setuid or exec bits.
+            constexpr mode_t kAllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+            const mode_t target = (m_st.st_mode & 07777 & ~kAllWrite) | (earlier.mode & kAllWrite);
             const EntryHandle handle{m_fd.get(), m_pathOnly};
-            if (const int error = m_fs.m_calls->changeMode(handle, static_cast<mode_t>(earlier.mode)))
-                return failureFromErrno(error);
-            m_st.st_mode = (m_st.st_mode & ~mode_t{07777}) | static_cast<mode_t>(earlier.mode);
+            if (earlier.value != StoredValue::kNotKept && m_store->valueName() != nullptr) {
+                std::optional<std::string> value;
+                if (earlier.value == StoredValue::kPresent)
+                    value = earlier.valueBytes;
+                // Only a value this program could have read, holding the
+                // flags the record says: a damaged or forged record writes nothing.
+                const std::optional<AttributeWord> bits = value ? m_store->bitsOf(*value) : AttributeWord{0};
+                if (!bits ||
+                    shownFlags(*bits, (m_st.st_mode & ~mode_t{07777}) | target, m_dotName) != earlier.flags)
+                    return Failure{kUnknownValueCode, kReasonUnknownValue};
+                const EntryRef entry{*m_fs.m_calls, -1, nullptr, handle, m_st};
+                mode_t mode = m_st.st_mode;
+                auto restored = m_store->restore(entry, m_stored, value, target, mode);
+                m_st.st_mode = mode;
+                if (restored)
+                    m_stored = std::move(restored).value();
+                m_facts.attributes = (m_facts.attributes & ~attr::kChangeable) |
+                                     shownFlags(m_stored.bits, m_st.st_mode, m_dotName);
+                if (!restored)
+                    return restored.failure();
+            } else {
+                // A record without the value (the file system's own flags, or
+                // an older journal): the flags, which set the write bits as
+                // read-only wants them, then the write bits as they were.
+                if (const Status flags = writeAttributes(earlier.flags); !flags)
+                    return flags;
+                if ((m_st.st_mode & 07777) != target) {
+                    if (const int error = m_fs.m_calls->changeMode(handle, target))
+                        return failureFromErrno(error);
+                    m_st.st_mode = (m_st.st_mode & ~mode_t{07777}) | target;
+                }
+            }
         }
-        const struct timespec when {
-            static_cast<std::time_t>(earlier.seconds), static_cast<long>(earlier.nanoseconds)
-        };
-        if (const Status set = setLastWrite(when); !set)
-            return set;
+        if (m_st.st_mtim.tv_sec != earlier.seconds ||
+            static_cast<std::uint32_t>(m_st.st_mtim.tv_nsec) != earlier.nanoseconds) {
+            const struct timespec when {
+                static_cast<std::time_t>(earlier.seconds), static_cast<long>(earlier.nanoseconds)
+            };
+            if (const Status set = setLastWrite(when); !set)
+                return set;
+        }
         m_facts.lastWrite = FileTime{std::chrono::seconds{earlier.seconds}};
         return {};
     }
 
 private:
-    // The last-write time alone; on a handle for reading the call needs no look-up at all.
     Status setLastWrite(const struct timespec& when) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, when};
-        const int done = m_pathOnly ? ::utimensat(m_fd.get(), "", times, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)
-                                    : ::futimens(m_fd.get(), times);
-        if (done != 0)
-            return lastFailure();
+        if (const int error = m_fs.m_calls->setLastWriteTime(EntryHandle{m_fd.get(), m_pathOnly}, when))
+            return failureFromErrno(error);
         m_st.st_mtim = when;
         return {};
     }

@@ -232,6 +232,8 @@ public:
     }
 
     Status restore(const EntryState& earlier) override {
+        // Nothing is written to another file than the one recorded. The
+        // flags are the volume's own, with no value of their own to put back.
         if (!earlier.sameFile(state()))
             return failureFromWin32(ERROR_FILE_INVALID);
         if (const Status flags = writeAttributes(earlier.flags); !flags)
@@ -240,8 +242,10 @@ public:
         constexpr LONGLONG kEpochDifference = 11'644'473'600LL * kTicksPerSecond;
         const LONGLONG ticks = static_cast<LONGLONG>(earlier.seconds) * kTicksPerSecond +
                                static_cast<LONGLONG>(earlier.nanoseconds / 100) + kEpochDifference;
-        if (const Status set = setLastWrite(ticks); !set)
-            return set;
+        if (ticks != m_lastWriteTicks) {
+            if (const Status set = setLastWrite(ticks); !set)
+                return set;
+        }
         m_facts.lastWrite = FileTime{std::chrono::seconds{earlier.seconds}};
         return {};
     }

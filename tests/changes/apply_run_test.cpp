@@ -5,8 +5,10 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <vector>
 
@@ -344,6 +346,33 @@ TEST_P(WrittenAhead, WhatCannotBePutBackIsSaid) {
     EXPECT_EQ(m_ui.messages[2].icon, platform::UserInterface::Icon::Stop);
     for (std::size_t n = 0; n < 98; ++n)
         EXPECT_TRUE(untouched(n)) << n;
+}
+
+// What was written ahead and put back after the "Nein" holds its stored
+// value byte for byte again: bare hex text, or no value at all.
+TEST_P(WrittenAhead, ANoPutsBackTheStoredValuesByteForByte) {
+    constexpr const char* kName = "user.DOSATTRIB";
+    const auto value = [&](const Path& path) -> std::optional<std::string> {
+        char buffer[256];
+        const ssize_t got = ::lgetxattr(path.c_str(), kName, buffer, sizeof buffer);
+        if (got < 0)
+            return std::nullopt;
+        return std::string(buffer, static_cast<std::size_t>(got));
+    };
+    std::vector<std::optional<std::string>> before(m_paths.size());
+    for (std::size_t n = 0; n < m_paths.size(); ++n) {
+        if (n == 499 || n == 99)
+            continue;
+        if (n % 2 == 0)
+            ASSERT_EQ(::lsetxattr(m_paths[n].c_str(), kName, "0x20", 4, 0), 0);
+        else
+            ::lremovexattr(m_paths[n].c_str(), kName);
+        before[n] = value(m_paths[n]);
+    }
+    EXPECT_EQ(run(), ApplyRun::Outcome::Cancelled);
+    for (std::size_t n = 0; n < 99; ++n)
+        EXPECT_EQ(value(m_paths[n]), before[n]) << n;
+    EXPECT_NE(value(m_paths[100]), before[100]) << "written before the failure, and kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndShare, WrittenAhead,

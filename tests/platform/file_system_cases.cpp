@@ -277,6 +277,36 @@ TEST_F(TimeCase, AFolderGetsItsTime) {
     EXPECT_EQ(tolvane::test::readLastWriteTime(*m_fs, path).value(), utc(2002, 1, 15, 9, 20, 30));
 }
 
+// What an undo does: the last-write time comes back to the tick, through the
+// entry's own handle; another file than the state's is refused, unwritten.
+TEST_F(FileSystemCase, RestorePutsBackTheExactTimeAndRefusesAnotherFile) {
+    const Path path = m_dir.makeFile("f", "x");
+    const Path other = m_dir.makeFile("g", "x");
+    test::backend::setTimesWithFractions(path);
+    test::backend::setTimesWithFractions(other);
+    FolderTable folders;
+    const FolderId folder = folders.anchor(Path(m_dir.path()).make_preferred().native());
+    const auto pass = m_fs->beginPass(folders);
+    auto entry = pass->open(folder, Path("f").native(), EntryKind::kFile);
+    ASSERT_TRUE(entry.ok());
+    const EntryState earlier = entry.value()->state();
+    const auto before = test::backend::readTimes(path);
+    ASSERT_NE(before.lastWrite % kTicksPerSecond, 0);
+    ASSERT_TRUE(entry.value()->writeLastWriteTime({2002, 5, 7, 14, 5, 9}).ok());
+    const Status restored = entry.value()->restore(earlier);
+    ASSERT_TRUE(restored.ok()) << restored.failure().reason;
+    EXPECT_EQ(test::backend::readTimes(path).lastWrite, before.lastWrite);
+    EXPECT_EQ(entry.value()->state(), earlier);
+
+    auto another = pass->open(folder, Path("g").native(), EntryKind::kFile);
+    ASSERT_TRUE(another.ok());
+    const auto otherBefore = test::backend::readTimes(other);
+    const Status refused = another.value()->restore(earlier);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().code, test::backend::codes().replaced);
+    EXPECT_EQ(test::backend::readTimes(other).lastWrite, otherBefore.lastWrite);
+}
+
 TEST_F(TimeCase, NoDateIsRefusedWithoutTouchingTheFile) {
     const Path path = m_dir.makeFile("f");
     const FileTime before = tolvane::test::readLastWriteTime(*m_fs, path).value();
