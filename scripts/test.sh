@@ -9,3 +9,4 @@ scripts/install-deps.sh windows
 scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
 scripts/test-windows.sh
+DEB_BUILD_OPTIONS=nocheck scripts/package-debian.sh  # the package and its checks; the native pass ran the tests
