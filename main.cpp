@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tv::version::kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(tv::version::kText));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TOLVANE_APP_ID));
     tv::main_window::installGermanTranslation(app);
 
     const CommandLine commandLine =

@@ -39,11 +39,13 @@ HelpLinks::HelpLinks(platform::FileSystem& fileSystem, platform::UserInterface& 
 
 void HelpLinks::ShowOnlineHelp() const {
     const std::array<QString, 2> pages = {texts::helpPage(), texts::indexPage()};
-    for (const QString& page : pages) {
-        const QString candidate = ProgramFolder() + page;
-        if (FileExists(candidate)) {
-            ShellOpen(QUrl::fromLocalFile(candidate));
-            return;
+    for (const QString& folder : {ProgramFolder(), InstalledHelpFolder()}) {
+        for (const QString& page : pages) {
+            const QString candidate = folder + page;
+            if (FileExists(candidate)) {
+                ShellOpen(QUrl::fromLocalFile(candidate));
+                return;
+            }
         }
     }
     m_ui.showMessage(platform::toUtf8(texts::helpMissing()), platform::UserInterface::Icon::Information);
@@ -72,6 +74,14 @@ bool HelpLinks::FileExists(const QString& path) const {
 
 QString HelpLinks::ProgramFolder() const {
     return AddTrailingBackslash(m_programFolder());
+}
+
+QString HelpLinks::InstalledHelpFolder() const {
+    // Resolved by name, not through the file system: the program folder is the
+    // program file's real folder, so its ".." is its parent.
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(ProgramFolder()) +
+                                           QStringLiteral(TOLVANE_HELP_FOLDER_FROM_PROGRAM));
+    return AddTrailingBackslash(QDir::toNativeSeparators(folder));
 }
 
 QUrl HelpLinks::makerSiteUrl() {

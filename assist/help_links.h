@@ -26,8 +26,9 @@ public:
     HelpLinks(platform::FileSystem& fileSystem, platform::UserInterface& ui, UrlOpener openUrl = {},
               FolderSource programFolder = {});
 
-    // Opens "hilfe.htm", else "index.htm", from the program folder and no
-    // other; when neither is there, says so in a message box and opens nothing.
+    // Opens "hilfe.htm", else "index.htm", from the program folder, else from
+    // InstalledHelpFolder() and no other; when neither is there, says so in a
+    // message box and opens nothing.
     void ShowOnlineHelp() const;
 
     // Hands `target` (a file URL or a web URL built from its parts) to the
@@ -44,6 +45,11 @@ public:
 
     // The program folder, ending in the native separator.
     QString ProgramFolder() const;
+
+    // Where an installation into a prefix puts the help page, found from the
+    // program folder: "<prefix>/share/tolvane" for "<prefix>/bin" (a program
+    // folder is no place for a page in a package). Ends in the native separator.
+    QString InstalledHelpFolder() const;
 
     // The maker's web site: https and the maker's bare host name.
     static QUrl makerSiteUrl();

@@ -2,7 +2,7 @@
 # Installs every Debian 12 package Tolvane needs to build, test and run, and
 # the German locale that the date column is shown in. Run as root; safe to
 # run again (it installs only what is missing).
-# Usage: scripts/install-deps.sh [windows]
+# Usage: scripts/install-deps.sh [windows] [debian]
 set -euo pipefail
 
 packages=(
@@ -19,11 +19,20 @@ packages=(
     desktop-file-utils
 )
 
-# With "windows": what the cross-build for Windows and its tests under Wine
-# need as well (scripts/test-windows.sh).
-if [ "${1:-}" = windows ]; then
-    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest)
-fi
+for extra in "$@"; do
+    case $extra in
+        # What the cross-build for Windows and its tests under Wine need as
+        # well (scripts/test-windows.sh).
+        windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest) ;;
+        # What building the Debian package and checking it need
+        # (scripts/package-debian.sh): lexgrog and man come with man-db.
+        debian) packages+=(dpkg-dev debhelper fakeroot lintian appstream man-db groff-base) ;;
+        *)
+            echo "Unknown argument: $extra (windows or debian)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

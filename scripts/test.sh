@@ -11,3 +11,4 @@ scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
 scripts/test-threads.sh
 scripts/test-windows.sh
+DEB_BUILD_OPTIONS=nocheck scripts/package-debian.sh  # the package and its checks; the native pass ran the tests

@@ -168,6 +168,65 @@ private Q_SLOTS:
                  f.folder + QDir::separator() + u"hilfe.htm"_s);
     }
 
+    // An installed program finds the page in <prefix>/share/tolvane, after its own folder.
+    void installedHelpFolder_data() {
+        QTest::addColumn<QStringList>("files");  // below the prefix; "name/" makes a folder
+        QTest::addColumn<QString>("expected");   // the page opened, empty: the message
+
+        QTest::newRow("installed page")
+            << QStringList{u"share/tolvane/hilfe.htm"_s} << u"share/tolvane/hilfe.htm"_s;
+        QTest::newRow("installed index page")
+            << QStringList{u"share/tolvane/index.htm"_s} << u"share/tolvane/index.htm"_s;
+        QTest::newRow("program folder first")
+            << QStringList{u"bin/index.htm"_s, u"share/tolvane/hilfe.htm"_s} << u"bin/index.htm"_s;
+        QTest::newRow("installed page a folder") << QStringList{u"share/tolvane/hilfe.htm/"_s} << u""_s;
+        QTest::newRow("hidden installed page")
+            << QStringList{u"share/tolvane/.hilfe.htm"_s, u"share/tolvane/index.htm"_s}
+            << u"share/tolvane/index.htm"_s;
+        QTest::newRow("other shared folders are not searched")
+            << QStringList{u"share/hilfe.htm"_s, u"share/doc/tolvane/hilfe.htm"_s, u"hilfe.htm"_s} << u""_s;
+    }
+
+    void installedHelpFolder() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        Fixture f;
+        f.folder = QDir::toNativeSeparators(text(f.dir.makeFolder("bin")));
+        for (const QString& name : files) {
+            if (name.endsWith(QLatin1Char('/')))
+                f.dir.makeFolder(name.chopped(1).toStdString());
+            else
+                f.dir.makeFile(name.toStdString(), "<html></html>");
+        }
+
+        f.links().ShowOnlineHelp();
+
+        if (expected.isEmpty()) {
+            QVERIFY(f.opened.empty());
+            QCOMPARE(f.ui.messages.size(), std::size_t{1});
+            QCOMPARE(f.ui.messages[0].text, kHelpMissing);
+        } else {
+            QVERIFY(f.ui.messages.empty());
+            QCOMPARE(f.opened.size(), std::size_t{1});
+            QCOMPARE(f.opened[0].toLocalFile(), text(f.dir.path()) + QLatin1Char('/') + expected);
+        }
+    }
+
+    void installedHelpFolderIsFoundFromTheProgramFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("/usr/bin") << u"/usr/bin"_s << u"/usr/share/tolvane/"_s;
+        QTest::newRow("/usr/local/bin/") << u"/usr/local/bin/"_s << u"/usr/local/share/tolvane/"_s;
+    }
+
+    void installedHelpFolderIsFoundFromTheProgramFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        Fixture f;
+        f.folder = QDir::toNativeSeparators(folder);
+        QCOMPARE(f.links().InstalledHelpFolder(), QDir::toNativeSeparators(expected));
+    }
+
     void fileExists_data() {
         QTest::addColumn<QString>("name");  // relative to the folder; "name/" makes a folder
         QTest::addColumn<QString>("asked");

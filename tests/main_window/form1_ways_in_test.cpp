@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -299,8 +300,13 @@ private Q_SLOTS:
             title = dialog.windowTitle();
             mode = dialog.fileMode();
             dialog.setDirectory(QString::fromStdString(dir.path().native()));
-            if (!folder)
-                dialog.selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+            // Typed into the name field: selectFile() leaves that field
+            // alone while it has the focus, which it may already have.
+            if (!folder) {
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name != nullptr);
+                name->setText(QStringLiteral("\"a.txt\" \"b.txt\""));
+            }
             static_cast<QDialog&>(dialog).accept();
         });
         list(*window)->setFocus();

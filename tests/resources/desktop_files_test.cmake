@@ -11,7 +11,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${errors}")
 endif()
 
-set(launcher "${PREFIX}/share/applications/tolvane.desktop")
+set(launcher "${PREFIX}/share/applications/example.orbisto.tolvane.desktop")
 set(dolphin "${PREFIX}/share/kio/servicemenus/tolvane-attribute.desktop")
 set(nemo "${PREFIX}/share/nemo/actions/tolvane.nemo_action")
 foreach(expected IN ITEMS "${launcher}" "${dolphin}" "${nemo}")
