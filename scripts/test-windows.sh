@@ -5,7 +5,7 @@
 # that each test executable starts in milliseconds, and stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows
+scripts/install-deps.sh windows-core
 
 build=${TOLVANE_WINDOWS_BUILD:-build-windows}
 

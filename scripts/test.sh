@@ -5,7 +5,7 @@
 # script on a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows
+scripts/install-deps.sh windows-core
 scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
 scripts/test-windows.sh
