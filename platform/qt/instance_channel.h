@@ -40,7 +40,8 @@ enum class HandOver {
     Failed,     // see the reason
 };
 
-// Sends `paths` to the window listening at `socketName` and waits for its answer.
+// Sends `paths` to the window listening at `socketName`, when that window runs
+// as this user, and waits for its answer.
 HandOver handOverToWindow(const QString& socketName, const std::vector<Path>& paths, std::string& reason);
 
 // The listening side, in the window's process: takes one message per
@@ -62,7 +63,8 @@ public:
     ~InstanceServer() override;
 
     // Listens at `socketName`, replacing a socket left behind by a window that
-    // is gone; the socket is closed to other users (mode 0600 on POSIX).
+    // is gone; the socket is closed to other users (mode 0600 on POSIX, an
+    // access list of this user alone for the Windows pipe).
     // Call only while holding the address's lock.
     bool listen(const QString& socketName, std::string& reason);
 
