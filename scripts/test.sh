@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows-core
 scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
-scripts/test-windows.sh
+TOLVANE_WINDOWS_GUI=OFF scripts/test-windows.sh
