@@ -65,7 +65,9 @@ WINEDEBUG=+loaddll wine "$folder/tolvane.exe" 2>"$work/loaddll.log" &
 program=$!
 id=$(window_named '^Tolvane$' 60) || true
 [ -n "$id" ] || fail "the portable tolvane.exe showed no window"
-xdotool windowactivate --sync "$id" key alt+e
+xdotool windowfocus --sync "$id"
+sleep 0.5
+xdotool key alt+e
 wait_for_end "$program"
 # Wine's own DLLs load as "builtin"; ours as "native", each from the folder.
 loaded=$(sed -n 's/.*Loaded L"\(.*\)" at [0-9a-fA-F]*: native$/\1/p' "$work/loaddll.log" |
@@ -108,8 +110,12 @@ id=$(window_named '^Tolvane$' 60) || true
 sleep 2  # the four entries come in as one drop
 # Hidden on (Alt+H); "Datum und Zeit ändern" and the six fields are next in
 # the keyboard order, then the hint switch and "Start".
-xdotool windowactivate --sync "$id"
-xdotool key --delay 150 alt+h Tab space
+# There is no window manager: the window is given the focus directly.
+xdotool windowfocus --sync "$id"
+sleep 0.5
+xdotool key alt+h
+sleep 0.3
+xdotool key --delay 150 Tab space
 xdotool key --delay 150 Tab && xdotool type --delay 80 24
 xdotool key --delay 150 Tab && xdotool type --delay 80 12
 xdotool key --delay 150 Tab && xdotool type --delay 80 2024
@@ -119,7 +125,8 @@ xdotool key --delay 150 Tab && xdotool type --delay 80 15
 xdotool key --delay 150 Tab Tab space
 # 24.12.2024 10:30:15 in Berlin.
 want=$(TZ=Europe/Berlin date -d '2024-12-24 10:30:15' +%s)
-hidden() { getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null | tr -d '\0'; }
+# Wine keeps the flags as text ("0x22") at the head of user.DOSATTRIB.
+hidden() { getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null | tr '\0' '\n' | head -n 1; }
 for _ in $(seq 300); do
     [ "$(stat -c %Y "$data/Unter/c.txt")" = "$want" ] && break
     sleep 0.1
@@ -136,7 +143,9 @@ for entry in a.txt b.txt Unter Unter/c.txt; do
     flags=$(hidden "$data/$entry")
     [ -n "$flags" ] && (((flags & 0x2) != 0)) || fail "$entry is not hidden (DOSATTRIB: '$flags')"
 done
-xdotool windowactivate --sync "$id" key alt+e
+xdotool windowfocus --sync "$id"
+sleep 0.5
+xdotool key alt+e
 wait_for_end "$program"
 
 echo "== The uninstaller, silently"

@@ -45,6 +45,8 @@ if [ "$gui" = ON ]; then
     wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null 2>&1
     # Qt's DLLs and the mingw runtime they link; Qt finds its plugins beside
     # its own DLLs.
+    # Qt's German texts where Qt looks for its own, as Debian has them.
+    install -D -m 644 /usr/share/qt6/translations/qtbase_de.qm "$tolvane_qt/translations/qtbase_de.qm"
     WINEPATH=$(winepath -w "$tolvane_qt/bin")
     for dll in "${tolvane_mingw_runtime[@]}"; do
         WINEPATH+=";$(winepath -w "$(dirname "$dll")")"
