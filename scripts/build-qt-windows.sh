@@ -9,6 +9,8 @@
 # Usage: scripts/build-qt-windows.sh             build (if needed)
 #        scripts/build-qt-windows.sh --prefix    print the cache folder only
 # Environment: TOLVANE_QT_CACHE (the folder holding the caches),
+#              TOLVANE_QT_WORK (the build folder, kept until the cache is
+#              finished; default: work-qt-<version> beside the caches),
 #              TOLVANE_QT_JOBS (parallel jobs, default 2).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,6 +47,8 @@ options=(
     -DFEATURE_icu=OFF
     -DFEATURE_ssl=OFF
     -DFEATURE_openssl=OFF
+    # Without this the Schannel TLS plugin is built, and fails, with ssl off.
+    -DFEATURE_schannel=OFF
     -DFEATURE_zstd=OFF
     -DFEATURE_brotli=OFF
     -DFEATURE_jpeg=OFF
@@ -87,8 +91,8 @@ if [ -f "$stamp" ]; then
 fi
 
 mkdir -p "$cache_root"
-# One build per cache at a time; a second caller waits and then reuses it.
-exec 9>"$cache_root/.qt-$key.lock"
+# One build at a time; a second caller waits and then reuses it.
+exec 9>"$cache_root/.qt-$qt_version.lock"
 if ! flock -n 9; then
     echo "Qt $qt_version for Windows: another build of $prefix is running, waiting for it"
     flock 9
@@ -98,7 +102,9 @@ if [ -f "$stamp" ]; then
     exit 0
 fi
 
-work=$cache_root/work-$key
+# The build folder is kept until the cache is finished, and is the same for
+# every set of options: after a change only what it touches is built again.
+work=${TOLVANE_QT_WORK:-$cache_root/work-qt-$qt_version}
 log=$work/build.log
 mkdir -p "$work"
 started=$(date +%s)
