@@ -90,8 +90,8 @@ installed_unix=$(winepath -u "$installed")
 [ -f "$installed_unix/tolvane.exe" ] || fail "no tolvane.exe in $installed"
 [ -f "$installed_unix/hilfe.htm" ] || fail "no hilfe.htm in $installed"
 # The version resource names the version of the project.
-wrestool -x --type=16 "$installed_unix/tolvane.exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -d '\0' |
-    grep -q "FileVersion.$version" || fail "tolvane.exe's version resource does not say $version"
+wrestool -x --raw --type=16 "$installed_unix/tolvane.exe" | strings -el | grep -A1 -x FileVersion |
+    grep -qx "$version" || fail "tolvane.exe's version resource does not say $version"
 wine reg query 'HKCU\Software\Classes\Directory\shell\Tolvane.Attribute' 2>/dev/null |
     grep -q 'Attribute und Datum mit Tolvane einstellen' || fail "no context menu entry for folders"
 start_menu=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")/Microsoft/Windows/Start\ Menu/Programs
@@ -107,12 +107,17 @@ echo drei >"$data/Unter/c.txt"
 program=$!
 id=$(window_named '^Tolvane$' 60) || true
 [ -n "$id" ] || fail "the installed tolvane.exe showed no window"
-sleep 2  # the four entries come in as one drop
-# Hidden on (Alt+H); "Datum und Zeit ändern" and the six fields are next in
-# the keyboard order, then the hint switch and "Start".
+sleep 5  # the four entries come in as one drop, and the boxes show them
+# Alt+H reaches the box "H - versteckt"; "Datum und Zeit ändern" and the six
+# fields follow it in the keyboard order. Ticking the date puts the boxes
+# back as the entries have them, so hidden is ticked last (Alt+H again);
+# "Start" is nine steps after it (the date, six fields, the hint switch).
 # There is no window manager: the window is given the focus directly.
 xdotool windowfocus --sync "$id"
 sleep 0.5
+# The first key after the focus change can be lost: a lone Shift goes first.
+xdotool key shift
+sleep 0.3
 xdotool key alt+h
 sleep 0.3
 xdotool key --delay 150 Tab space
@@ -122,11 +127,12 @@ xdotool key --delay 150 Tab && xdotool type --delay 80 2024
 xdotool key --delay 150 Tab && xdotool type --delay 80 10
 xdotool key --delay 150 Tab && xdotool type --delay 80 30
 xdotool key --delay 150 Tab && xdotool type --delay 80 15
-xdotool key --delay 150 Tab Tab space
+xdotool key --delay 150 alt+h
+xdotool key --delay 100 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 # 24.12.2024 10:30:15 in Berlin.
 want=$(TZ=Europe/Berlin date -d '2024-12-24 10:30:15' +%s)
 # Wine keeps the flags as text ("0x22") at the head of user.DOSATTRIB.
-hidden() { getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null | tr '\0' '\n' | head -n 1; }
+hidden() { { getfattr --only-values -n user.DOSATTRIB "$1" 2>/dev/null || true; } | tr '\0' '\n' | head -n 1; }
 for _ in $(seq 300); do
     [ "$(stat -c %Y "$data/Unter/c.txt")" = "$want" ] && break
     sleep 0.1

@@ -14,8 +14,11 @@
 #include "platform/qt/qt_text.h"
 
 #ifdef _WIN32
-#include <sddl.h>
+// sddl.h needs what windows.h declares.
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 #else
 #include <cerrno>
 #include <fcntl.h>

@@ -76,7 +76,9 @@ private Q_SLOTS:
                     tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
                     .ok());
         QVERIFY(
-            tolvane::test::writeAttributes(*m_services.fs, system, tolvane::platform::attr::kSystem).ok());
+            tolvane::test::writeAttributes(
+                *m_services.fs, system, tolvane::platform::attr::kSystem | tolvane::platform::attr::kArchive)
+                .ok());
 
         Form1 window(m_services.services());
         window.show();
