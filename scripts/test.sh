@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds and runs every test:
 # natively, once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the Qt-free part cross-built for Windows under Wine. Each pass stops the
-# script on a failure.
+# and cross-built for Windows under Wine, the zip and the setup included.
+# Each pass stops the script on a failure. Qt for Windows is built once per
+# machine into a cache (scripts/build-qt-windows.sh, about an hour the first
+# time) by the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows-core
+scripts/install-deps.sh windows
 scripts/test-native.sh
 TOLVANE_SANITIZE=ON scripts/test-native.sh
-TOLVANE_WINDOWS_GUI=OFF scripts/test-windows.sh
+scripts/test-windows.sh
+scripts/test-windows-package.sh
