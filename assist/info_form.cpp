@@ -15,6 +15,7 @@
 #include "assist/version_text.h"
 #include "platform/qt/clickable_picture.h"
 #include "platform/qt/twips.h"
+#include "resources/artwork.h"
 
 namespace tolvane::assist {
 namespace {
@@ -66,7 +67,7 @@ void InfoForm::createControls() {
     auto* picture = new platform::ClickablePicture(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setAccessibleName(QStringLiteral("Orbisto"));
-    picture->setPixmap(QIcon(QStringLiteral(":/banner-tall.svg")).pixmap(QSize(224, 1020)));
+    picture->setPixmap(resources::artwork(QStringLiteral("banner-tall")).pixmap(QSize(224, 1020)));
     picture->setScaledContents(true);
     picture->setCursor(mousePointer());
     picture->setToolTip(texts::bannerHint());

@@ -39,6 +39,7 @@
 #include "platform/qt/work_list_model.h"
 #include "platform/qt/work_list_view.h"
 #include "platform/uri_list.h"
+#include "resources/artwork.h"
 
 namespace tolvane::main_window {
 
@@ -221,7 +222,7 @@ void Form1::createControls() {
     dialogFont.setStyleHint(QFont::SansSerif);
     dialogFont.setPointSizeF(8.0);
     setFont(dialogFont);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tolvane.svg")));
+    setWindowIcon(resources::artwork(QStringLiteral("icons/tolvane")));
 
     m_frame1 = new QGroupBox(texts::text(texts::kFrame1), this);
     name(m_frame1, QStringLiteral("Frame1"), texts::text(texts::kFrame1));
@@ -230,8 +231,8 @@ void Form1::createControls() {
     name(m_frame2, QStringLiteral("Frame2"), texts::text(texts::kFrame2));
     place(m_frame2, {60, 4200, 9255, 1575});
 
-    m_model = new platform::WorkListModel(QIcon(QStringLiteral(":/icons/folder.svg")),
-                                          QIcon(QStringLiteral(":/icons/paper.svg")),
+    m_model = new platform::WorkListModel(resources::artwork(QStringLiteral("icons/folder")),
+                                          resources::artwork(QStringLiteral("icons/paper")),
                                           m_services.regionalFormat, this);
     m_liste = new platform::WorkListView(m_frame1);
     m_liste->setWorkListModel(m_model);
@@ -318,7 +319,7 @@ void Form1::createControls() {
 
     m_image1 = new platform::ClickablePicture(m_frame2);
     name(m_image1, QStringLiteral("Image1"), texts::text(texts::kImage1Name));
-    m_image1->setPixmap(QIcon(QStringLiteral(":/banner.svg")).pixmap(QSize(1020, 224)));
+    m_image1->setPixmap(resources::artwork(QStringLiteral("banner")).pixmap(QSize(1020, 224)));
     m_image1->setScaledContents(true);
     m_image1->setCursor(assist::mousePointer());
     place(m_image1, {4620, 960, 2955, 480});

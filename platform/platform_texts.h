@@ -65,6 +65,7 @@ inline constexpr const char* kTooManyPaths = "Zu viele oder zu lange Pfade für 
 inline constexpr const char* kNoAnswer = "Das offene Fenster antwortet nicht.";
 inline constexpr const char* kUnclearAnswer = "Das offene Fenster antwortet nicht verständlich.";
 inline constexpr const char* kNoMorePaths = "Das offene Fenster nimmt gerade keine weiteren Pfade an.";
+inline constexpr const char* kWindowOfAnotherUser = "Das offene Fenster gehört einem anderen Benutzer.";
 inline constexpr const char* kCannotProtect = "Die Verbindung des Fensters lässt sich nicht schützen.";
 
 }  // namespace tolvane::platform::texts

@@ -2,7 +2,14 @@
 # Installs every Debian 12 package Tolvane needs to build, test and run, and
 # the German locale that the date column is shown in. Run as root; safe to
 # run again (it installs only what is missing).
-# Usage: scripts/install-deps.sh [windows] [debian]
+# Usage: scripts/install-deps.sh [windows-core|windows] [debian]
+#   windows-core  also what cross-builds the Qt-free part for Windows and
+#                 runs its tests under Wine
+#   windows       also what cross-builds the whole program and its Qt, packs
+#                 the zip and the installer and tests them under Wine; builds
+#                 Qt for Windows the first time (scripts/build-qt-windows.sh)
+#   debian        also what builds the Debian package and checks it
+#                 (scripts/package-debian.sh)
 set -euo pipefail
 
 packages=(
@@ -19,16 +26,19 @@ packages=(
     desktop-file-utils
 )
 
+windows_qt=false
 for extra in "$@"; do
     case $extra in
-        # What the cross-build for Windows and its tests under Wine need as
-        # well (scripts/test-windows.sh).
-        windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest) ;;
-        # What building the Debian package and checking it need
-        # (scripts/package-debian.sh): lexgrog and man come with man-db.
+        windows-core) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest) ;;
+        windows)
+            packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
+                dpkg-dev patch librsvg2-bin icoutils nsis zip unzip)
+            windows_qt=true
+            ;;
+        # lexgrog and man come with man-db.
         debian) packages+=(dpkg-dev debhelper fakeroot lintian appstream man-db groff-base) ;;
         *)
-            echo "Unknown argument: $extra (windows or debian)" >&2
+            echo "Unknown argument: $extra (windows-core, windows or debian)" >&2
             exit 2
             ;;
     esac
@@ -58,4 +68,10 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
     sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
     locale-gen >/dev/null
+fi
+
+# Qt for Windows, built once per machine into a cache (about an hour the
+# first time); later runs only check the cache's stamp.
+if $windows_qt; then
+    "$(dirname "$0")/build-qt-windows.sh"
 fi

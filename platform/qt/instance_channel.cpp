@@ -14,7 +14,11 @@
 #include "platform/qt/qt_text.h"
 
 #ifdef _WIN32
+// sddl.h needs what windows.h declares.
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -87,7 +91,9 @@ bool safeParent(const Path& folder, std::string& reason) {
     return true;
 }
 
-bool samePeerUser(QLocalSocket& socket) {
+// True iff the process at the other end of `socket` runs as this user. On
+// POSIX the credentials are those the peer had when it connected or listened.
+bool samePeerUser(QLocalSocket& socket, bool /*peerIsServer*/) {
 #ifdef SO_PEERCRED
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -105,9 +111,52 @@ bool samePeerUser(QLocalSocket& socket) {
 
 #else
 
-bool samePeerUser(QLocalSocket&) {
-    // The pipe's access list admits this user alone (QLocalServer::UserAccessOption).
-    return true;
+// The user SID of `process`'s token, as bytes; empty if it cannot be read.
+std::vector<unsigned char> userOf(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    std::vector<unsigned char> sid;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+        const auto* bytes = static_cast<const unsigned char*>(user);
+        sid.assign(bytes, bytes + ::GetLengthSid(user));
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+// This user's SID as text ("S-1-5-21-…"); empty if it cannot be had.
+std::wstring ownUserText() {
+    auto sid = userOf(::GetCurrentProcess());
+    wchar_t* text = nullptr;
+    if (sid.empty() || !::ConvertSidToStringSidW(sid.data(), &text))
+        return {};
+    std::wstring result(text);
+    ::LocalFree(text);
+    return result;
+}
+
+// True iff the process at the other end of the pipe runs as this user. The
+// pipe's access list already admits this user alone
+// (QLocalServer::UserAccessOption); a window's pipe is checked too, since
+// anyone may create a pipe of any free name first.
+bool samePeerUser(QLocalSocket& socket, bool peerIsServer) {
+    const auto pipe = reinterpret_cast<HANDLE>(socket.socketDescriptor());
+    ULONG processId = 0;
+    const BOOL known = peerIsServer ? ::GetNamedPipeServerProcessId(pipe, &processId)
+                                    : ::GetNamedPipeClientProcessId(pipe, &processId);
+    if (!known)
+        return false;
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr)
+        return false;
+    const auto peer = userOf(process);
+    ::CloseHandle(process);
+    return !peer.empty() && peer == userOf(::GetCurrentProcess());
 }
 
 #endif
@@ -137,12 +186,14 @@ std::optional<InstanceAddress> instanceAddressIn(const Path& folder, std::string
 
 std::optional<InstanceAddress> instanceAddress(std::string& reason) {
 #ifdef _WIN32
-    // %TEMP% is the user's own; the pipe's name carries the user's name.
-    std::wstring user = qEnvironmentVariable("USERNAME").toStdWString();
-    for (wchar_t& c : user)
-        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')))
-            c = L'_';
+    // %TEMP% is the user's own; the pipe's name carries the user's SID, which
+    // no other account shares (pipe names are one namespace for all users).
+    const std::wstring user = ownUserText();
     const Path folder = Path(QDir::tempPath().toStdWString()) / (L"tolvane-" + user);
+    if (user.empty()) {
+        reason = texts::folderCannotBeMade(displayText(folder));
+        return std::nullopt;
+    }
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
@@ -172,6 +223,11 @@ HandOver handOverToWindow(const QString& socketName, const std::vector<Path>& pa
             socket.error() == QLocalSocket::ConnectionRefusedError)
             return HandOver::NoWindow;
         reason = texts::kNoConnection + toUtf8(socket.errorString());
+        return HandOver::Failed;
+    }
+    // The paths go to a window of this user only.
+    if (!samePeerUser(socket, true)) {
+        reason = texts::kWindowOfAnotherUser;
         return HandOver::Failed;
     }
     const auto bytes = message::encode(paths);
@@ -243,7 +299,7 @@ bool InstanceServer::listen(const QString& socketName, bool holdsLock, std::stri
 
 void InstanceServer::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_open >= kMaxConnections || !samePeerUser(*socket)) {
+        if (m_open >= kMaxConnections || !samePeerUser(*socket, false)) {
             socket->abort();
             socket->deleteLater();
             continue;

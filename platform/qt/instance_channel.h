@@ -40,7 +40,8 @@ enum class HandOver {
     Failed,     // see the reason
 };
 
-// Sends `paths` to the window listening at `socketName` and waits for its answer.
+// Sends `paths` to the window listening at `socketName`, when that window runs
+// as this user, and waits for its answer.
 HandOver handOverToWindow(const QString& socketName, const std::vector<Path>& paths, std::string& reason);
 
 // The listening side, in the window's process: takes one message per
@@ -62,9 +63,10 @@ public:
     ~InstanceServer() override;
 
     // Listens at `socketName`; the socket is closed to other users (mode 0600
-    // on POSIX). `holdsLock`: the caller holds the address's lock, and a
-    // socket found there was left behind by a window that is gone and is
-    // replaced. Without the lock, a socket found there is left alone.
+    // on POSIX, an access list of this user alone for the Windows pipe).
+    // `holdsLock`: the caller holds the address's lock, and a socket found
+    // there was left behind by a window that is gone and is replaced.
+    // Without the lock, a socket found there is left alone.
     bool listen(const QString& socketName, bool holdsLock, std::string& reason);
 
     // Connections being read now.

@@ -29,7 +29,12 @@ std::vector<Path::string_type> processArguments(int argc, char** argv) {
 
 void writeCommandLineText(const std::string& text, bool error) {
 #ifdef _WIN32
-    if (GetConsoleWindow() == nullptr) {
+    // A program without a console says it in a message box, unless its
+    // output goes somewhere (a pipe or a file, as with "> datei.txt").
+    const HANDLE target = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    const bool redirected =
+        target != nullptr && target != INVALID_HANDLE_VALUE && GetFileType(target) != FILE_TYPE_UNKNOWN;
+    if (GetConsoleWindow() == nullptr && !redirected) {
         const std::wstring wide =
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
         MessageBoxW(nullptr, wide.c_str(), L"Tolvane", error ? MB_ICONERROR : MB_ICONINFORMATION);

@@ -14,7 +14,8 @@ std::vector<Path::string_type> processArguments(int argc, char** argv);
 
 // Shows a text of the command line (UTF-8): on the standard output, or the
 // standard error when `error`; as a message box where the program has no
-// console (a Windows program started from the desktop).
+// console and that output goes nowhere (a Windows program started from the
+// desktop or a command prompt, not redirected).
 void writeCommandLineText(const std::string& text, bool error);
 
 }  // namespace tolvane::platform

@@ -23,6 +23,10 @@ namespace attr = tolvane::platform::attr;
 
 namespace {
 
+bool posixNames() {
+    return tolvane::platform::Path::preferred_separator == '/';
+}
+
 const std::string kHelpMissing = "Die Online-Hilfe konnte leider nicht gefunden werden ...";
 
 QString text(const tolvane::platform::Path& path) {
@@ -70,8 +74,10 @@ private Q_SLOTS:
         QTest::newRow("both: hilfe.htm")
             << QStringList{u"hilfe.htm"_s, u"index.htm"_s} << u""_s << u"hilfe.htm"_s;
         QTest::newRow("only index.htm") << QStringList{u"index.htm"_s} << u""_s << u"index.htm"_s;
-        QTest::newRow("neither") << QStringList{u"Hilfe.htm"_s, u"hilfe.html"_s, u"readme.htm"_s} << u""_s
-                                 << u""_s;
+        QTest::newRow("neither") << QStringList{u"hilfe.html"_s, u"readme.htm"_s} << u""_s << u""_s;
+        // Windows names are the same in any case; POSIX names are not.
+        QTest::newRow("Hilfe.htm") << QStringList{u"Hilfe.htm"_s} << u""_s
+                                   << (posixNames() ? u""_s : u"hilfe.htm"_s);
         QTest::newRow("hilfe.htm a folder")
             << QStringList{u"hilfe.htm/"_s, u"index.htm"_s} << u""_s << u"index.htm"_s;
         QTest::newRow("index.htm a folder, no hilfe.htm") << QStringList{u"index.htm/"_s} << u""_s << u""_s;
@@ -234,7 +240,8 @@ private Q_SLOTS:
         QTest::newRow("ordinary file") << u"a.htm"_s << u"a.htm"_s << true;
         QTest::newRow("missing") << u"a.htm"_s << u"b.htm"_s << false;
         QTest::newRow("folder") << u"d.htm/"_s << u"d.htm"_s << false;
-        QTest::newRow("dot-name is hidden") << u".a.htm"_s << u".a.htm"_s << false;
+        // A leading dot hides a name on POSIX only.
+        QTest::newRow("dot-name is hidden on POSIX") << u".a.htm"_s << u".a.htm"_s << !posixNames();
         QTest::newRow("below a file") << u"a.htm"_s << u"a.htm/x"_s << false;
         QTest::newRow("empty path") << u"a.htm"_s << u""_s << false;
     }

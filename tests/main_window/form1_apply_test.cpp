@@ -150,6 +150,9 @@ private Q_SLOTS:
         std::filesystem::remove(paths[1]);
         std::filesystem::remove(paths[4]);
         control<QCheckBox>(*window, QStringLiteral("AttribChk_1"))->setCheckState(Qt::Checked);
+        // The other flags stay as the files have them (archive, under Wine).
+        const AttributeWord before = flags(paths[0]);
+        QCOMPARE(flags(paths[5]), before);
 
         BoxAnswerer answerer;
         answerer.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
@@ -168,8 +171,8 @@ private Q_SLOTS:
 
         QCOMPARE(panelText(*window, StatusBar::kHints),
                  goOn ? QStringLiteral("Fertig") : QStringLiteral("Abgebrochen"));
-        QCOMPARE(flags(paths[5]), attr::kReadOnly);
-        QCOMPARE(flags(paths[0]), goOn ? attr::kReadOnly : 0u);
+        QCOMPARE(flags(paths[5]), before | attr::kReadOnly);
+        QCOMPARE(flags(paths[0]), goOn ? before | attr::kReadOnly : before);
         QCOMPARE(control<QProgressBar>(*window, QStringLiteral("Bar"))->value(), 0);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
@@ -181,6 +184,7 @@ private Q_SLOTS:
         auto window = makeWindow();
         fill(*window, dir, 3);
         const Path later = dir.makeFile("später");
+        const AttributeWord fresh = flags(later);  // archive under Wine, which keeps no other
         control<QCheckBox>(*window, QStringLiteral("AttribChk_2"))->setCheckState(Qt::Checked);
         bool listedDuringRun = true;
         m_fs.beforeWrite = [&](const Path&) {
@@ -196,7 +200,7 @@ private Q_SLOTS:
         QTRY_VERIFY(window->rows().containsPath(later));
         QTRY_COMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         QCOMPARE(window->rows().count(), std::size_t{4});
-        QCOMPARE(flags(later), 0u);
+        QCOMPARE(flags(later), fresh);
     }
 
     // Clicks that reach the window during a run are dropped, not kept for

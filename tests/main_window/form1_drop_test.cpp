@@ -32,17 +32,8 @@ using tolvane::main_window::Form1;
 using tolvane::platform::Path;
 using tolvane::platform::StatusBar;
 using tolvane::test::control;
+using tolvane::test::fileUri;
 using tolvane::test::panelText;
-
-namespace {
-
-// The bytes a file manager sends for a path: every byte outside the unreserved set percent-encoded.
-QByteArray fileUri(const Path& path) {
-    const std::string& bytes = path.native();
-    return "file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
-}
-
-}  // namespace
 
 class Form1DropTest : public QObject {
     Q_OBJECT
@@ -71,7 +62,11 @@ private Q_SLOTS:
         const Path system = dir.makeFile("D/E/system.txt");
         dir.makeFile("D/.punkt");
         const Path loose = dir.makeFile("lose.txt");
-        std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
+        // A link back up is an entry of its own; Windows makes links only
+        // with extra rights.
+        const bool posix = Path::preferred_separator == '/';
+        if (posix)
+            std::filesystem::create_directory_symlink(dir.path() / "D", dir.path() / "D/E/schleife");
         QVERIFY(
             tolvane::test::writeAttributes(
                 *m_services.fs, hidden, tolvane::platform::attr::kHidden | tolvane::platform::attr::kArchive)
@@ -81,7 +76,9 @@ private Q_SLOTS:
                     tolvane::platform::attr::kReadOnly | tolvane::platform::attr::kArchive)
                     .ok());
         QVERIFY(
-            tolvane::test::writeAttributes(*m_services.fs, system, tolvane::platform::attr::kSystem).ok());
+            tolvane::test::writeAttributes(
+                *m_services.fs, system, tolvane::platform::attr::kSystem | tolvane::platform::attr::kArchive)
+                .ok());
 
         Form1 window(m_services.services());
         window.show();
@@ -93,16 +90,18 @@ private Q_SLOTS:
 
         QTRY_COMPARE(panelText(window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
         auto& rows = window.rows();
-        QCOMPARE(rows.count(), std::size_t{7});  // 5 files, E and the link; not D, not .punkt
+        const std::size_t entries = posix ? 7 : 6;  // 5 files, E and the link; not D, not .punkt
+        QCOMPARE(rows.count(), entries);
         QVERIFY(rows.containsPath(odd));
-        QVERIFY(rows.containsPath(dir.path() / "D/E/schleife"));
+        QCOMPARE(rows.containsPath(dir.path() / "D/E/schleife"), posix);
         QVERIFY(!rows.containsPath(dir.path() / "D"));
         for (std::size_t row = 0; row < rows.count(); ++row)
             QVERIFY(rows.isSelected(row));
         // Sorted by "Typ" ascending at the end: the files before the folders.
         QVERIFY(!rows.isFolder(0));
         QVERIFY(rows.isFolder(rows.count() - 1));
-        QCOMPARE(panelText(window, StatusBar::kStatistics), QStringLiteral("7 Dateien, davon 7 ausgewählt"));
+        QCOMPARE(panelText(window, StatusBar::kStatistics),
+                 QStringLiteral("%1 Dateien, davon %1 ausgewählt").arg(entries));
         QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("Bar"))->value(), 0);
         // Some of the selected entries are read-only, hidden or system: grey.
         QCOMPARE(window.findChild<QCheckBox*>(QStringLiteral("AttribChk_1"))->checkState(),

@@ -339,9 +339,9 @@ private Q_SLOTS:
         auto window = makeWindow();
         fill(*window, dir, {true, true});
         auto fs = tolvane::platform::makeNativeFileSystem();
-        QVERIFY(
-            tolvane::test::writeAttributes(*fs, window->rows().path(0), tolvane::platform::attr::kReadOnly)
-                .ok());
+        const tolvane::platform::Path first = window->rows().path(0);
+        const auto word = tolvane::test::readAttributes(*fs, first).value();
+        QVERIFY(tolvane::test::writeAttributes(*fs, first, word | tolvane::platform::attr::kReadOnly).ok());
         window->ChkSituation();
         auto* readOnly = control<QCheckBox>(*window, QStringLiteral("AttribChk_1"));
         QCOMPARE(readOnly->checkState(), Qt::PartiallyChecked);
@@ -349,13 +349,15 @@ private Q_SLOTS:
         QVERIFY(readOnly->checkState() != Qt::PartiallyChecked);
         QTest::mouseClick(control<QCheckBox>(*window, QStringLiteral("TouchChk")), Qt::LeftButton);
         QCOMPARE(readOnly->checkState(), Qt::PartiallyChecked);
-        // Where all agree there is no grey to click to.
+        // Where all agree there is no grey to click to (both files are
+        // archive under Wine, neither elsewhere).
         auto* archive = control<QCheckBox>(*window, QStringLiteral("AttribChk_2"));
-        QCOMPARE(archive->checkState(), Qt::Unchecked);
+        const Qt::CheckState agreed = archive->checkState();
+        QVERIFY(agreed != Qt::PartiallyChecked);
         QTest::mouseClick(archive, Qt::LeftButton);
-        QCOMPARE(archive->checkState(), Qt::Checked);
+        QCOMPARE(archive->checkState(), agreed == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         QTest::mouseClick(archive, Qt::LeftButton);
-        QCOMPARE(archive->checkState(), Qt::Unchecked);
+        QCOMPARE(archive->checkState(), agreed);
     }
 
     void clickingAButtonDispatchesItsIndex() {

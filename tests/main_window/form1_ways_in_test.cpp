@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -32,6 +33,7 @@ using tolvane::main_window::Form1;
 using tolvane::platform::Path;
 using tolvane::platform::StatusBar;
 using tolvane::test::control;
+using tolvane::test::fileUri;
 using tolvane::test::panelText;
 
 namespace {
@@ -39,14 +41,9 @@ namespace {
 const QString kFinished = QStringLiteral("Eintragung beendet");
 const QString kNoFileNames = QStringLiteral("Bitte nur Datei- und Verzeichnisnamen in die Liste ziehen.");
 
-QByteArray fileUri(const Path& path) {
-    const std::string& bytes = path.native();
-    return "file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
-}
-
 // What the list holds, top to bottom: path and selection.
-std::vector<std::pair<std::string, bool>> listed(Form1& window) {
-    std::vector<std::pair<std::string, bool>> rows;
+std::vector<std::pair<tolvane::platform::PathString, bool>> listed(Form1& window) {
+    std::vector<std::pair<tolvane::platform::PathString, bool>> rows;
     for (std::size_t row = 0; row < window.rows().count(); ++row)
         rows.emplace_back(window.rows().path(row).native(), window.rows().isSelected(row));
     return rows;
@@ -112,19 +109,23 @@ private Q_SLOTS:
     }
 
     void commandLineGivesTheSameRowsAsTheSameDrop() {
+        // A name with "?" is refused with a message; only POSIX can hold one.
+        const bool posix = Path::preferred_separator == '/';
         const tolvane::test::TempDir dir;
         dir.makeFile("D/a.txt");
         dir.makeFile("D/E/b.txt");
         dir.makeFile("D/\xff.txt");
         dir.makeFile("lose.txt");
-        dir.makeFile("was?.txt");
+        if (posix)
+            dir.makeFile("was?.txt");
 
         auto dropped = makeWindow();
         MessageCatcher messages;
         QMimeData data;
-        data.setData(QStringLiteral("text/uri-list"), fileUri(dir.path() / "D") + "\r\n" +
-                                                          fileUri(dir.path() / "was?.txt") + "\r\n" +
-                                                          fileUri(dir.path() / "lose.txt") + "\r\n");
+        data.setData(QStringLiteral("text/uri-list"),
+                     fileUri(dir.path() / "D") + "\r\n" +
+                         (posix ? fileUri(dir.path() / "was?.txt") + "\r\n" : QByteArray()) +
+                         fileUri(dir.path() / "lose.txt") + "\r\n");
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list(*dropped)->viewport(), &enter);
@@ -132,8 +133,11 @@ private Q_SLOTS:
         QTRY_COMPARE(panelText(*dropped, StatusBar::kHints), kFinished);
 
         // The same names as a shell passes them, relative to the folder they are in.
-        const auto commandLine =
-            tolvane::main_window::parseCommandLine({"D/", "./was?.txt", "lose.txt"}, dir.path());
+        std::vector<tolvane::platform::PathString> arguments = {Path("D/").make_preferred().native()};
+        if (posix)
+            arguments.push_back(Path("./was?.txt").native());
+        arguments.push_back(Path("lose.txt").native());
+        const auto commandLine = tolvane::main_window::parseCommandLine(arguments, dir.path());
         const QStringList droppedMessages = messages.texts;
         messages.texts.clear();
         auto typed = makeWindow();
@@ -143,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(listed(*typed), listed(*dropped));
         QCOMPARE(listed(*typed).size(), std::size_t{5});
         QCOMPARE(messages.texts, droppedMessages);
-        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(messages.texts.size(), posix ? 1 : 0);
         QCOMPARE(panelText(*typed, StatusBar::kStatistics), panelText(*dropped, StatusBar::kStatistics));
     }
 
@@ -299,7 +303,7 @@ private Q_SLOTS:
         ModalWatcher<QFileDialog> chooser([&](QFileDialog& dialog) {
             title = dialog.windowTitle();
             mode = dialog.fileMode();
-            dialog.setDirectory(QString::fromStdString(dir.path().native()));
+            dialog.setDirectory(QDir(dir.path()).path());
             // Typed into the name field: selectFile() leaves that field
             // alone while it has the focus, which it may already have.
             if (!folder) {

@@ -3,10 +3,12 @@
 // the window's socket changes nothing. Help and errors need no window.
 #include "main_window/session_window.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -29,7 +31,7 @@ const QString kEmptyListHint =
     QStringLiteral("Ziehen Sie die zu bearbeitenden Dateien in die obige Liste ...");
 
 QString qt(const Path& path) {
-    return QString::fromStdString(path.native());
+    return QDir(path).path();
 }
 
 struct Run {
@@ -70,8 +72,10 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        ::chmod(m_runtime.path().c_str(), 0700);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_runtime.path().native()));
+        // POSIX keeps the channel in $XDG_RUNTIME_DIR; Windows ignores it.
+        std::filesystem::permissions(m_runtime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(qt(m_runtime.path())));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qt(m_runtime.path()));
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }

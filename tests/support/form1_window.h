@@ -2,7 +2,9 @@
 
 // Helpers for the tests of the real main window on the offscreen platform.
 #include <memory>
+#include <string>
 
+#include <QByteArray>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -31,6 +33,17 @@ inline std::unique_ptr<main_window::Form1> showForm1(main_window::Form1::Service
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
     return window;
+}
+
+// The bytes a file manager sends for a path: "file://" and the path with "/"
+// between its names (and one before a drive letter), every byte outside the
+// unreserved set percent-encoded.
+inline QByteArray fileUri(const platform::Path& path) {
+    const std::u8string text = path.generic_u8string();
+    QByteArray bytes(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+    if (!bytes.startsWith('/'))
+        bytes.prepend('/');
+    return "file://" + bytes.toPercentEncoding("/");
 }
 
 // The control named `name`; no test can go on without it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@ using tolvane::platform::Column;
 using tolvane::platform::Failure;
 using tolvane::platform::FileTime;
 using tolvane::platform::ListRows;
+using tolvane::platform::Path;
 using tolvane::platform::WorkListModel;
 namespace attr = tolvane::platform::attr;
 using namespace std::chrono_literals;
@@ -58,7 +60,10 @@ struct Fixture {
         QCoreApplication::processEvents();
     }
 
-    QString text(int row, int column) const { return model.index(row, column).data().toString(); }
+    // With "/" between the names: Windows shows a name after its folder with "\\".
+    QString text(int row, int column) const {
+        return QDir::fromNativeSeparators(model.index(row, column).data().toString());
+    }
 
     QStringList names() const {
         QStringList out;
@@ -130,11 +135,13 @@ private Q_SLOTS:
     }
 
     void nonUtf8NameShowsReplacementCharacter() {
+        if (Path::preferred_separator != '/')
+            QSKIP("Windows names are UTF-16, not bytes");
         Fixture f;
         f.model.addPath(std::string("/d/caf\xE9.txt"), false);
         QCoreApplication::processEvents();
         QCOMPARE(f.text(0, col(Column::Name)), QString::fromUtf8("/d/caf\xEF\xBF\xBD.txt"));
-        QCOMPARE(f.model.path(0).native(), std::string("/d/caf\xE9.txt"));
+        QCOMPARE(f.model.path(0).string(), std::string("/d/caf\xE9.txt"));
     }
 
     void addsAreAnnouncedTogetherAtTheNextTurn() {
@@ -158,7 +165,7 @@ private Q_SLOTS:
         f.model.addPath("/d/new", false);
         QCOMPARE(f.model.rowCount(), 1000);
         QCOMPARE(f.text(0, col(Column::Name)), QStringLiteral("/d/999"));
-        QCOMPARE(f.model.path(0).native(), std::string("/d/new"));
+        QVERIFY(f.model.path(0) == Path("/d/new"));
 
         // Any other change announces them first, at once.
         f.model.setSelected(1, false);
@@ -339,7 +346,7 @@ private Q_SLOTS:
         f.model.setSorted(true);
         QCOMPARE(layouts.count(), 1);
         QCOMPARE(f.names(), expected);
-        QCOMPARE(beta.data().toString(), QStringLiteral("/d/Beta.txt"));
+        QCOMPARE(QDir::fromNativeSeparators(beta.data().toString()), QStringLiteral("/d/Beta.txt"));
         QCOMPARE(beta.row(), static_cast<int>(expected.indexOf(QStringLiteral("/d/Beta.txt"))));
         QCOMPARE(f.model.count(), std::size_t{5});
     }

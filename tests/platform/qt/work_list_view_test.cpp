@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,7 +109,8 @@ private Q_SLOTS:
             QCOMPARE(clicked.at(column).at(0).toInt(), column + 1);
         }
         // The view never sorts by itself.
-        QCOMPARE(f.model.index(0, col(Column::Name)).data().toString(), QStringLiteral("/d/0"));
+        QCOMPARE(QDir::fromNativeSeparators(f.model.index(0, col(Column::Name)).data().toString()),
+                 QStringLiteral("/d/0"));
         QVERIFY(!f.model.sorted());
     }
 
@@ -185,7 +187,8 @@ private Q_SLOTS:
         f.model.setSortKey(Column::Name);
         f.model.setSortOrder(ListRows::SortOrder::Descending);
         f.model.setSorted(true);
-        QCOMPARE(f.model.index(0, col(Column::Name)).data().toString(), QStringLiteral("/d/4"));
+        QCOMPARE(QDir::fromNativeSeparators(f.model.index(0, col(Column::Name)).data().toString()),
+                 QStringLiteral("/d/4"));
         QCOMPARE(f.shown(), QList<bool>({false, true, false, false, true}));
         QCOMPARE(f.flags(), f.shown());
 
