@@ -1,13 +1,11 @@
 // The "&Start" command on the real window, offscreen: the failure question in
 // a real message box, the window's state after a run, a window that paints but
 // takes no input while the run goes on, and the date fields' corrections.
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 
 #include <QApplication>
@@ -15,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +20,7 @@
 
 #include "main_window/form1.h"
 #include "platform/qt/qt_status_bar.h"
+#include "tests/support/box_answerer.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/form1_window.h"
@@ -33,6 +31,7 @@ using tolvane::main_window::Form1;
 using tolvane::platform::AttributeWord;
 using tolvane::platform::Path;
 using tolvane::platform::StatusBar;
+using tolvane::test::BoxAnswerer;
 using tolvane::test::control;
 using tolvane::test::FailingFileSystem;
 using tolvane::test::panelText;
@@ -52,48 +51,6 @@ public:
     }
     std::function<void(const Path&)> beforeWrite;
 };
-
-// Answers every message box that opens, from a queue, and keeps what it showed.
-class BoxAnswerer : public QObject {
-public:
-    struct Seen {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::StandardButton defaultButton;
-    };
-
-    BoxAnswerer() {
-        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
-        m_timer.start(10);
-    }
-
-    std::deque<QMessageBox::StandardButton> answers;
-    QList<Seen> seen;
-
-private:
-    void answer() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        const QMessageBox::StandardButton button = box->defaultButton() != nullptr
-                                                       ? box->standardButton(box->defaultButton())
-                                                       : QMessageBox::NoButton;
-        seen.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), button});
-        const QMessageBox::StandardButton reply = answers.empty() ? QMessageBox::Yes : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        box->button(reply)->click();
-    }
-    QTimer m_timer;
-};
-
-QString question(const Path& path, const QString& reason, int code) {
-    return QStringLiteral("Folgendes Objekt ließ sich nicht bearbeiten:\n") +
-           QString::fromStdString(path.string()) + QStringLiteral("\n\nGrund:\n") + reason +
-           QStringLiteral(" (Code ") + QString::number(code) + QStringLiteral(")\n\nMöchten Sie fortsetzen?");
-}
 
 }  // namespace
 
@@ -161,13 +118,13 @@ private Q_SLOTS:
         const tolvane::platform::Failure gone = tolvane::test::readAttributes(m_fs, paths[1]).failure();
         const QString reason = QString::fromStdString(gone.reason);
         QCOMPARE(answerer.seen.size(), goOn ? 2 : 1);
-        QCOMPARE(answerer.seen[0].text, question(paths[4], reason, gone.code));
+        QCOMPARE(answerer.seen[0].text, tolvane::test::failureQuestion(paths[4], reason, gone.code));
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Tolvane"));
         QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(answerer.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.seen[0].defaultButton, QMessageBox::Yes);
         if (goOn)
-            QCOMPARE(answerer.seen[1].text, question(paths[1], reason, gone.code));
+            QCOMPARE(answerer.seen[1].text, tolvane::test::failureQuestion(paths[1], reason, gone.code));
 
         QCOMPARE(panelText(*window, StatusBar::kHints),
                  goOn ? QStringLiteral("Fertig") : QStringLiteral("Abgebrochen"));
@@ -255,52 +212,6 @@ private Q_SLOTS:
         QVERIFY2(paintsAtLast > paintsAtFirst, "the progress bar was not painted during the run");
         QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
         bar->removeEventFilter(&counter);
-    }
-
-    // What an administrator's run meets in a folder others can write to: a
-    // FIFO with a writer waiting for a reader, and, before the second run,
-    // the folder itself swapped for a link to one outside.
-    void aFifoStaysClosedAndASwappedFolderIsNotEntered() {
-        tolvane::test::TempDir dir;
-        const Path docs = dir.makeFolder("docs");
-        const Path report = dir.makeFile("docs/report.txt", "x");
-        const Path pipe = docs / "pipe";
-        QCOMPARE(::mkfifo(pipe.c_str(), 0644), 0);
-        const Path outside = dir.makeFile("outside/report.txt", "y");
-        const auto outsideBefore = std::filesystem::last_write_time(outside);
-
-        // Its open blocks until someone opens the FIFO for reading.
-        QProcess writer;
-        writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf x > \"$0\""),
-                                                 QString::fromStdString(pipe.native())});
-        QVERIFY(writer.waitForStarted());
-
-        auto window = makeWindow();
-        QVERIFY(window->takePaths(std::vector<Path>{report, pipe}));
-        QTRY_COMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Eintragung beendet"));
-        QCOMPARE(window->rows().count(), std::size_t{2});
-        control<QCheckBox>(*window, QStringLiteral("TouchChk"))->setChecked(true);
-        window->ChkSituation();
-
-        BoxAnswerer answerer;
-        start(*window);
-        QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
-        QVERIFY(answerer.seen.isEmpty());
-        QTest::qWait(200);
-        QCOMPARE(writer.state(), QProcess::Running);
-
-        std::filesystem::rename(docs, dir.path() / "docs.old");
-        std::filesystem::create_directory_symlink(dir.path() / "outside", docs);
-        start(*window);
-        QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
-        const QString replaced = QStringLiteral("Der Eintrag wurde inzwischen ersetzt oder entfernt");
-        QCOMPARE(answerer.seen.size(), 2);
-        QCOMPARE(answerer.seen[0].text, question(report, replaced, ESTALE));
-        QCOMPARE(answerer.seen[1].text, question(pipe, replaced, ESTALE));
-        QCOMPARE(std::filesystem::last_write_time(outside), outsideBefore);
-        QCOMPARE(writer.state(), QProcess::Running);
-        writer.kill();
-        writer.waitForFinished();
     }
 
     void aCorrectedFieldGetsTheFocusBack() {
