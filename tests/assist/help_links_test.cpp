@@ -214,7 +214,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(f.ui.messages.empty());
             QCOMPARE(f.opened.size(), std::size_t{1});
-            QCOMPARE(f.opened[0].toLocalFile(), text(f.dir.path()) + QLatin1Char('/') + expected);
+            QCOMPARE(f.opened[0].toLocalFile(),
+                     QDir::fromNativeSeparators(text(f.dir.path())) + QLatin1Char('/') + expected);
         }
     }
 

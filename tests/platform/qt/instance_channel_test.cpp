@@ -129,7 +129,7 @@ private Q_SLOTS:
         InstanceServer late([](std::vector<Path>) { return true; });
         QVERIFY(!late.listen(listening.socketName, false, reason));
         QVERIFY(!reason.empty());
-        QCOMPARE(handOverBeside(listening.socketName, {"/a"}, reason), HandOver::Delivered);
+        QCOMPARE(handOverBeside(listening.socketName, {absolute("a")}, reason), HandOver::Delivered);
         QCOMPARE(listening.received.size(), std::size_t{1});
     }
 
