@@ -33,12 +33,6 @@ private:
 
     std::unique_ptr<Form1> makeWindow() { return tolvane::test::showForm1(m_services.services()); }
 
-    static void start(Form1& window) {
-        QPushButton* button = control<QPushButton>(window, QStringLiteral("Btn_8"));
-        QVERIFY(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
 private Q_SLOTS:
     // What an administrator's run meets in a folder others can write to: a
     // FIFO with a writer waiting for a reader, and, before the second run,
@@ -66,7 +60,7 @@ private Q_SLOTS:
         window->ChkSituation();
 
         BoxAnswerer answerer;
-        start(*window);
+        tolvane::test::clickStart(*window);
         QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
         QVERIFY(answerer.seen.isEmpty());
         QTest::qWait(200);
@@ -74,7 +68,7 @@ private Q_SLOTS:
 
         std::filesystem::rename(docs, dir.path() / "docs.old");
         std::filesystem::create_directory_symlink(dir.path() / "outside", docs);
-        start(*window);
+        tolvane::test::clickStart(*window);
         QCOMPARE(panelText(*window, StatusBar::kHints), QStringLiteral("Fertig"));
         const QString replaced = QStringLiteral("Der Eintrag wurde inzwischen ersetzt oder entfernt");
         QCOMPARE(answerer.seen.size(), 2);

@@ -80,12 +80,6 @@ private:
         return tolvane::test::readAttributes(m_fs, path).value() & attr::kChangeable;
     }
 
-    static void start(Form1& window) {
-        QPushButton* button = control<QPushButton>(window, QStringLiteral("Btn_8"));
-        QVERIFY(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
 private Q_SLOTS:
     void init() {
         m_fs.clearFailures();
@@ -113,7 +107,7 @@ private Q_SLOTS:
 
         BoxAnswerer answerer;
         answerer.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
-        start(*window);
+        tolvane::test::clickStart(*window);
 
         const tolvane::platform::Failure gone = tolvane::test::readAttributes(m_fs, paths[1]).failure();
         const QString reason = QString::fromStdString(gone.reason);
@@ -151,7 +145,7 @@ private Q_SLOTS:
             listedDuringRun = window->rows().containsPath(later);
             m_fs.beforeWrite = nullptr;
         };
-        start(*window);
+        tolvane::test::clickStart(*window);
         QVERIFY(!listedDuringRun);
         // The run wrote the three entries; the new one came in afterwards and was not changed.
         QTRY_VERIFY(window->rows().containsPath(later));
@@ -203,7 +197,7 @@ private Q_SLOTS:
             if (path == paths[0])
                 paintsAtLast = barPaints;
         };
-        start(*window);
+        tolvane::test::clickStart(*window);
         QCoreApplication::processEvents();
 
         QCOMPARE(window->rows().count(), std::size_t{3});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -59,6 +60,13 @@ T* control(QWidget& window, const QString& name) {
 inline QString panelText(QWidget& window, platform::StatusBar::Panel panel) {
     return QString::fromStdString(
         control<platform::QtStatusBar>(window, QStringLiteral("Status"))->panelText(panel));
+}
+
+// Presses "&Start" as a user does; it must be enabled.
+inline void clickStart(QWidget& window) {
+    QPushButton* button = control<QPushButton>(window, QStringLiteral("Btn_8"));
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 }  // namespace tolvane::test
